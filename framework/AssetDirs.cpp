@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStandardPaths>
 #include <cstdio>
 
 #include "framework/Application.h"
@@ -25,7 +26,12 @@ QStringList assetFolders() {
     const QString exeDir = QCoreApplication::applicationDirPath();
     folders << exeDir << QDir(exeDir).filePath(QStringLiteral("../share/") + programName());
   }
+  // The system's data folders ($XDG_DATA_HOME, $XDG_DATA_DIRS), where a
+  // package installed by another prefix puts its files.
+  for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    folders << QDir(data).filePath(programName());
   folders << QStringLiteral(TM_INSTALL_ASSET_DIR);
+  folders.removeDuplicates();
   return folders;
 }
 

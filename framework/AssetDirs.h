@@ -5,8 +5,8 @@
 
 namespace fw {
 // The folders searched for assets, in order: beside the program (the build
-// tree), ../share/<programName()> from it (an install anywhere), the configured
-// install folder.
+// tree), ../share/<programName()> from it (an install anywhere), <programName()>
+// in each of the system's data folders, the configured install folder.
 QStringList assetFolders();
 // Counts the changes of the folders searched; the asset accessors load what
 // they hold again after one.
