@@ -1,0 +1,16 @@
+#include "core/gamewindow.h"
+
+namespace gamewindow {
+
+namespace {
+Hooks& registered() {
+  static Hooks calls;
+  return calls;
+}
+}  // namespace
+
+void registerHooks(Hooks calls) { registered() = std::move(calls); }
+
+const Hooks& hooks() { return registered(); }
+
+}  // namespace gamewindow
