@@ -1,5 +1,7 @@
 #include "core/gamewindow.h"
 
+#include <utility>
+
 namespace gamewindow {
 
 namespace {
