@@ -2,10 +2,14 @@
 
 #include "core/Module1.h"
 #include "core/Tarrow.h"
+#include "core/gamewindow.h"
 #include "framework/Keyboard.h"
+#include "game/Window1.h"
 #include "windows/startwindow.h"
 
 Tarrow* prepareApplication() {
+  // The windows below the game window reach it through these calls.
+  gamewindow::registerHooks(win::gamewindowHooks());
   Module1::initialise();
   fw::Keyboard::instance().install();
   auto* app = fw::Application::current() ? &App() : new Tarrow();

@@ -264,24 +264,24 @@ namespace win {
 ::Window1* Window1() { return fw::implicitWindow<::Window1>(); }
 }  // namespace win
 
-namespace gamewindow {
+namespace win {
 
-void show() { win::Window1()->Show(); }
-
-bool isopen() { return fw::openWindow<::Window1>() != nullptr; }
-
-qint64 shownscore() {
-  const ::Window1* game = fw::openWindow<::Window1>();
-  return game ? ValInt(game->scorelabel()->Text()) : 0;
+gamewindow::Hooks gamewindowHooks() {
+  gamewindow::Hooks calls;
+  calls.show = [] { win::Window1()->Show(); };
+  calls.isopen = [] { return fw::openWindow<::Window1>() != nullptr; };
+  calls.shownscore = []() -> qint64 {
+    const ::Window1* game = fw::openWindow<::Window1>();
+    return game ? ValInt(game->scorelabel()->Text()) : 0;
+  };
+  calls.anothergame = [] {
+    if (::Window1* game = fw::openWindow<::Window1>()) game->setup();
+    else win::Window1();
+  };
+  calls.activate = [] {
+    if (::Window1* game = fw::openWindow<::Window1>()) game->activateWindow();
+  };
+  return calls;
 }
 
-void anothergame() {
-  if (::Window1* game = fw::openWindow<::Window1>()) game->setup();
-  else win::Window1();
-}
-
-void activate() {
-  if (::Window1* game = fw::openWindow<::Window1>()) game->activateWindow();
-}
-
-}  // namespace gamewindow
+}  // namespace win

@@ -6,6 +6,7 @@
 #include <vector>
 #include <memory>
 
+#include "core/gamewindow.h"
 #include "framework/Controls.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
@@ -151,4 +152,6 @@ void paybonuslives(qint64 score, qint64& lives, qint64& exlives);
 namespace win {
 // The open game window, or a newly built one.
 Window1* Window1();
+// The game window's calls for the windows below it (core/gamewindow.h).
+gamewindow::Hooks gamewindowHooks();
 }  // namespace win

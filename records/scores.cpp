@@ -138,7 +138,7 @@ void scores::Event_Open() {
   ScoreTable table = currentScoreTable();
   if (!newname.isEmpty()) {
     // The score is what the game window shows now; no game window shows 0.
-    enterScore(table, newname, gamewindow::shownscore(), today);
+    enterScore(table, newname, gamewindow::hooks().shownscore(), today);
   }
   sortScores(table);
   setScoreTable(table);
@@ -149,7 +149,7 @@ void scores::Event_Open() {
 
 void scores::ok_Action() {
   Close();  // writes the score file before the next game starts
-  gamewindow::anothergame();
+  gamewindow::hooks().anothergame();
 }
 
 // Closing first writes the score file with the entry just made, whatever
@@ -164,7 +164,7 @@ void scores::Event_Close() {
   // Closed by the desktop (no close box, but Alt+F4 or a taskbar can) while
   // the game window is open: as "OK", the next game starts. "OK", "Quit" and
   // the end of the program close it from code.
-  if (closedByDesktop() && gamewindow::isopen()) gamewindow::anothergame();
+  if (closedByDesktop() && gamewindow::hooks().isopen()) gamewindow::hooks().anothergame();
 }
 
 namespace win {

@@ -1,13 +1,12 @@
-# Checks the floors of the code: an include runs only down, from a folder to
-# one below it (or within its own folder), and every class's members are
-# defined in the folder of the header that declares the class.
+# Checks that every class's members are defined in the folder of the header
+# that declares the class. (That calls run only down the floors, the link
+# check of each floor's library makes sure: cmake/floors.cmake.)
 #
 #     cmake -DROOT=<source folder> -P scripts/check_floors.cmake
 #
 # Prints each fault and fails when there is one.
 
-# Top to bottom; the README's layout section describes the same order.
-set(floors app game windows records robots core framework assets)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/floors.cmake)
 
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source folder> -P check_floors.cmake")
@@ -17,7 +16,7 @@ set(faults 0)
 set(idchar "[A-Za-z_0-9]")
 
 # Every class a header declares, with its folder.
-foreach(folder IN LISTS floors)
+foreach(folder IN LISTS TM_FLOORS)
   file(GLOB headers "${ROOT}/${folder}/*.h")
   foreach(header IN LISTS headers)
     file(STRINGS "${header}" lines REGEX "^class ${idchar}+ *[:{]")
@@ -28,23 +27,10 @@ foreach(folder IN LISTS floors)
   endforeach()
 endforeach()
 
-foreach(folder IN LISTS floors)
-  list(FIND floors ${folder} rank)
+foreach(folder IN LISTS TM_FLOORS)
   file(GLOB sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
   foreach(source IN LISTS sources)
     file(RELATIVE_PATH name "${ROOT}" "${source}")
-
-    file(STRINGS "${source}" includes REGEX "^#include \"${idchar}+/")
-    foreach(line IN LISTS includes)
-      string(REGEX MATCH "^#include \"(${idchar}+)/" _ "${line}")
-      set(target ${CMAKE_MATCH_1})
-      list(FIND floors ${target} target_rank)
-      if(NOT target STREQUAL folder AND target_rank GREATER -1 AND target_rank LESS rank)
-        message("${name} includes ${target}/, a floor above ${folder}/: ${line}")
-        math(EXPR faults "${faults} + 1")
-      endif()
-    endforeach()
-
     # Definitions outside a class body start at the line's first column.
     file(STRINGS "${source}" definitions REGEX "^[A-Za-z_:].*${idchar}+::~?${idchar}+\\(")
     foreach(line IN LISTS definitions)

@@ -135,7 +135,7 @@ void startwindow::Slider2_ValueChanged() { monsspeed = Slider2()->Value(); }
 void startwindow::SegmentedControl1_Action(qint64 index) { splay = index == 0; }
 
 void startwindow::PushButton1_Action() {
-  gamewindow::show();
+  gamewindow::hooks().show();
   win::startwindow()->Close();
 }
 

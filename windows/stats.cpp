@@ -46,7 +46,7 @@ void stats::CreateControls() { _CreateControls0(); }
 void stats::changeEvent(QEvent* e) {
   fw::Window::changeEvent(e);
   if (e->type() != QEvent::ActivationChange || !isActiveWindow()) return;
-  gamewindow::activate();
+  gamewindow::hooks().activate();
 }
 
 void stats::_CreateControls0() {
