@@ -117,6 +117,10 @@ Slider::Slider(QWidget* parent) : RectControl<QSlider>(Qt::Horizontal, parent) {
   connect(this, &QSlider::valueChanged, this, [this](int) {
     if (ValueChanged) ValueChanged();
   });
+  // A drag, a click, a key or the wheel moves the handle no further than the limit.
+  connect(this, &QAbstractSlider::actionTriggered, this, [this](int) {
+    if (sliderPosition() > limit_) setSliderPosition(int(limit_));
+  });
 }
 
 SegmentedControl::SegmentedControl(QWidget* parent)
