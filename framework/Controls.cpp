@@ -118,9 +118,11 @@ Slider::Slider(QWidget* parent) : RectControl<QSlider>(Qt::Horizontal, parent) {
     if (ValueChanged) ValueChanged();
   });
   // A drag, a click, a key or the wheel moves the handle no further than the limit.
-  connect(this, &QAbstractSlider::actionTriggered, this, [this](int) {
+  const auto hold = [this] {
     if (sliderPosition() > limit_) setSliderPosition(int(limit_));
-  });
+  };
+  connect(this, &QAbstractSlider::actionTriggered, this, hold);
+  connect(this, &QAbstractSlider::sliderMoved, this, hold);
 }
 
 SegmentedControl::SegmentedControl(QWidget* parent)

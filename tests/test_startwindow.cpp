@@ -294,6 +294,10 @@ TEST_F(StartWindow, OffersOnlyTheGameSizesThatFitTheScreen) {
     }
     w->Slider1()->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_EQ(w->Slider1()->Value(), c.largest);
+    w->Slider1()->setSliderDown(true);  // a drag to the right end
+    w->Slider1()->setSliderPosition(6);
+    EXPECT_EQ(w->Slider1()->sliderPosition(), c.largest);
+    w->Slider1()->setSliderDown(false);
     w->Slider1()->triggerAction(QAbstractSlider::SliderToMinimum);
     EXPECT_DOUBLE_EQ(scale, 1.0);
     w->Slider1()->triggerAction(QAbstractSlider::SliderPageStepAdd);
