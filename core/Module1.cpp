@@ -1,5 +1,7 @@
 #include "core/Module1.h"
 
+#include "framework/Text.h"
+
 namespace Module1 {
 
 Board space;
@@ -34,6 +36,10 @@ std::array<qint64, kScores> scorenum;
 std::array<QString, kScores> scorename;
 std::array<QString, kScores> scoredate;
 QString newname;
+
+GameArea gamearea(double scale) {
+  return {int(Trunc(850 * scale + 138 * scale)), int(Trunc(600 * scale))};
+}
 
 void initialise() {
   space = Board{};

@@ -54,6 +54,13 @@ extern std::array<QString, kScores> scorename;
 extern std::array<QString, kScores> scoredate;
 extern QString newname;
 
+// The game window's content area at a game size: the side strip and the
+// board, 138 + 850 by 600 pixels at scale 1, cut to whole pixels.
+struct GameArea {
+  int width, height;
+};
+GameArea gamearea(double scale);
+
 // Puts every variable back to its start-up value (start-up and tests).
 void initialise();
 

@@ -117,6 +117,12 @@ Slider::Slider(QWidget* parent) : RectControl<QSlider>(Qt::Horizontal, parent) {
   connect(this, &QSlider::valueChanged, this, [this](int) {
     if (ValueChanged) ValueChanged();
   });
+  // A drag, a click, a key or the wheel moves the handle no further than the limit.
+  const auto hold = [this] {
+    if (sliderPosition() > limit_) setSliderPosition(int(limit_));
+  };
+  connect(this, &QAbstractSlider::actionTriggered, this, hold);
+  connect(this, &QAbstractSlider::sliderMoved, this, hold);
 }
 
 SegmentedControl::SegmentedControl(QWidget* parent)

@@ -125,8 +125,12 @@ class Slider : public RectControl<QSlider> {
  public:
   explicit Slider(QWidget* parent = nullptr);
   qint64 Value() const { return value(); }
-  // A value outside the range is taken to its nearer end (any 64-bit value).
-  void setValue(qint64 v) { QSlider::setValue(int(std::clamp<qint64>(v, minimum(), maximum()))); }
+  // A value outside the range is taken to its nearer end (any 64-bit value),
+  // one above the limit to the limit.
+  void setValue(qint64 v) {
+    const qint64 top = std::max<qint64>(minimum(), std::min<qint64>(maximum(), limit_));
+    QSlider::setValue(int(std::clamp<qint64>(v, minimum(), top)));
+  }
   qint64 Minimum() const { return minimum(); }
   void setMinimum(qint64 v) { QSlider::setMinimum(toInt(v)); }
   qint64 Maximum() const { return maximum(); }
@@ -135,8 +139,15 @@ class Slider : public RectControl<QSlider> {
   void setPageStep(qint64 v) { QSlider::setPageStep(int(v)); }
   void setLineStep(qint64 v) { QSlider::setSingleStep(int(v)); }
   std::function<void()> ValueChanged;  // raised on every change of the value
+  // The highest value the handle goes to, by the player or by code; the
+  // range shown stays whole.
+  void setLimit(qint64 v) {
+    limit_ = v;
+    if (value() > v) setValue(v);
+  }
 
  private:
+  qint64 limit_ = std::numeric_limits<qint64>::max();
   static int toInt(qint64 v) {
     return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QStyle>
 
 #include "framework/Application.h"
 #include "framework/Controls.h"
@@ -22,6 +23,7 @@ namespace fw {
 
 namespace {
 std::function<void(Window*)> g_modalHook;
+QRect g_screenArea;  // set by a test: every screen's available area
 int g_nestedLoops = 0;
 // Closed while a nested loop ran: deleted once the last nested loop has ended.
 std::vector<QPointer<Window>>& closedInLoop() {
@@ -45,7 +47,22 @@ class NoAltMenuStyle : public QProxyStyle {
   }
 };
 
+// The top left corner nearest to `pos` at which a window of `size` lies whole
+// on `area`; one larger than the area keeps its top left corner on it.
+QPoint keptOn(const QRect& area, QPoint pos, QSize size) {
+  return {std::max(area.x(), std::min(pos.x(), area.right() + 1 - size.width())),
+          std::max(area.y(), std::min(pos.y(), area.bottom() + 1 - size.height()))};
+}
+
 }  // namespace
+
+void testing::setScreenArea(const QRect& area) { g_screenArea = area; }
+
+QRect availableArea(const QScreen* screen) {
+  if (!g_screenArea.isEmpty()) return g_screenArea;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
 
 Window* WindowRegistry::find(std::type_index t) {
   for (auto& [type, w] : registry())
@@ -283,14 +300,35 @@ void Window::place() {
   placed_ = true;
   if (placement != 1 && placement != 2) return;
   QWidget* parent = placement == 1 ? placementParent() : nullptr;
-  QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
+  const QRect area = availableArea(parent ? parent->screen() : nullptr);
+  if (area.isEmpty()) return;
   const QRect over = parent ? parent->frameGeometry() : area;
   // Kept on the screen; one too big for it keeps its top left corner there.
-  const int x = std::min(over.x() + (over.width() - width()) / 2, area.right() + 1 - width());
-  const int y = std::min(over.y() + (over.height() - height()) / 2, area.bottom() + 1 - height());
-  move(std::max(area.x(), x), std::max(area.y(), y));
+  move(keptOn(area, {over.x() + (over.width() - width()) / 2, over.y() + (over.height() - height()) / 2},
+              size()));
+}
+
+void Window::setLeftOnScreen(int v) {
+  const QScreen* there = QGuiApplication::screenAt(QPoint(v, y()));
+  const QRect area = availableArea(there ? there : screen());
+  if (area.isEmpty()) return setLeft(v);
+  move(keptOn(area, {v, y()}, frameGeometry().size()));
+}
+
+bool Window::fitsScreen(int width, int height, QMenu* menu) const {
+  int barH = 0;
+  if (menu) {
+    // A menu bar as the window would show it, measured and let go.
+    QMenuBar bar;
+    bar.addMenu(menu);
+    barH = bar.sizeHint().height();
+  }
+  // The frame as the desktop draws this window's; before the window is on the
+  // screen it is not known yet, and a title bar as the style draws one counts.
+  QSize frame = frameGeometry().size() - size();
+  if (frame.isNull()) frame = QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  const QRect area = availableArea();
+  return width + frame.width() <= area.width() && height + barH + frame.height() <= area.height();
 }
 
 }  // namespace fw

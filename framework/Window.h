@@ -14,8 +14,13 @@
 class QMenuBar;
 class QMenu;
 class QEventLoop;
+class QScreen;
 
 namespace fw {
+
+// The available area of the screen (without the desktop's panels), in the
+// window system's coordinates: of `screen`, or of the primary screen.
+QRect availableArea(const QScreen* screen = nullptr);
 
 class Label;
 
@@ -49,6 +54,15 @@ class Window : public QWidget {
   void setLeft(int v) { move(v, y()); }
   int Top() const { return y(); }
   void setTop(int v) { move(x(), v); }
+  // The left edge at `v`, or as near to it as keeps the window whole, its
+  // frame included, on the available area of the screen that `v` lies on
+  // (of the window's own screen where none does); the top stays unless the
+  // window reaches past the area's top or bottom.
+  void setLeftOnScreen(int v);
+  // Whether a window of this content size, with a menu bar holding `menu`
+  // (none: null) and a frame like this window's, fits whole on the primary
+  // screen's available area.
+  bool fitsScreen(int width, int height, QMenu* menu) const;
   // Size of the content area (below the menu bar), whole pixels: the
   // window's size as it is now.
   int Width() const { return width(); }

@@ -53,6 +53,7 @@ void resetAll() {
   setShortDate(QString());
   setAssetFolders({});
   setDataFolder(QString());
+  setScreenArea(QRect());
   Seams::releasePlaying();
   setMixerStandIn(false);
   setAudioOutput(nullptr);

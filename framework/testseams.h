@@ -3,6 +3,7 @@
 // one place: virtual time, the key state, message boxes and modal windows
 // without their event loops, fixed seeds and dates, the folders of assets and
 // data files, and sounds without a device. The game itself never calls these.
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -23,8 +24,8 @@ namespace testing {
 // tapped and repeats as release/press pairs, real message boxes and modal
 // loops, system-seeded generators, the real date, the normal asset and data
 // folders, no sound forced to play, sounds to the system's device (no stand-in,
-// no output of a test's). The loaded pictures and sounds are loaded again when
-// this changes the asset folders.
+// no output of a test's), each screen's own available area. The loaded
+// pictures and sounds are loaded again when this changes the asset folders.
 void resetAll();
 
 // Time: switch to virtual time (starting at the current time, or set), and
@@ -53,6 +54,9 @@ void setModalHook(std::function<void(Window*)> hook);
 void setDefaultSeed(quint64 seed);
 // Today's date text (empty: the real date).
 void setShortDate(const QString& text);
+
+// Every screen's available area is this one (empty: each screen's own).
+void setScreenArea(const QRect& area);
 
 // Assets are searched in these folders alone (empty: the normal folders).
 void setAssetFolders(const QStringList& folders);

@@ -138,8 +138,7 @@ std::vector<fw::Timer*> Window1::gametimers() const {
 }
 
 void Window1::setup() {
-  const int width = int(Trunc(850 * scale + 138 * scale));
-  const int height = int(Trunc(600 * scale));
+  const auto [width, height] = gamearea(scale);
   setSize(width, height);
   Canvas1()->setLeft(int(Trunc(138 * scale)));
   // The canvases keep their anchored edges: the board spans to the window's
@@ -254,10 +253,11 @@ void Window1::placemonster() {
   Canvas2()->Refresh(true);
 }
 
-// A new game's first five rows; the window is then moved far to the right.
+// A new game's first five rows; the window is then moved far to the right,
+// to left 2000 where the screen reaches that far, but never out of sight.
 void Window1::writeSetupStats() {
   statsrows::writecounters();
-  win::stats()->setLeft(2000);
+  win::stats()->setLeftOnScreen(2000);
 }
 
 namespace win {

@@ -68,7 +68,9 @@ inline const QString kGameLoadUnreadable = QStringLiteral(
 QStringList savedGameLines(const SavedGame& game);
 
 // Reads the lines as the file holds them: only the first 273 count, a missing
-// line or one holding no number gives 0, a fraction is cut toward zero.
+// line or one holding no number gives 0, a fraction is cut toward zero. A
+// robot whose column is 99 is squashed whatever its row line holds: its row
+// reads as 99 too.
 SavedGame parseSavedGame(const QStringList& lines);
 
 // The seconds a level's clock is set to when its robots start.

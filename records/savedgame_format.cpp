@@ -37,6 +37,10 @@ SavedGame parseSavedGame(const QStringList& lines) {
     v = i < lines.size() ? ValInt(lines.at(i)) : 0;
     ++i;
   });
+  // The game tells a squashed robot by its column alone: a column of 99 is a
+  // squashed robot whatever its row holds, kept as the game keeps one.
+  for (size_t k = 0; k < kRobots; ++k)
+    if (g.monisac[k] == monsgone) g.monisup[k] = monsgone;
   return g;
 }
 

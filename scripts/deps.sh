@@ -30,9 +30,11 @@ tm_generate_locales() {
   done
 }
 
+# qt6-wayland: the game runs natively on a Wayland session (Qt warns at start
+# without it); fonts-noto-color-emoji: names with emoji show as emoji.
 TM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libsdl2-dev
   libsamplerate0-dev libpulse-dev fonts-liberation
-  libxcb-xkb-dev)
+  libxcb-xkb-dev qt6-wayland fonts-noto-color-emoji)
 TM_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-xkb-utils libx11-6
   libxtst6 clang libclang-rt-14-dev desktop-file-utils fontconfig pulseaudio pulseaudio-utils
   locales strace)

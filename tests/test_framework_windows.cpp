@@ -176,7 +176,7 @@ TEST_F(Windows, CentredWindowsStayOnTheScreen) {
       placement = 2;
     }
   };
-  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect area = fw::availableArea();
   const int cx = area.x() + area.width() / 4, cy = area.y() + area.height() / 4;
   struct Case {
     QSize size;
@@ -211,7 +211,7 @@ TEST_F(Windows, AWindowPlacedOverItsParentStandsCentredOverIt) {
       placement = 1;
     }
   };
-  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect area = fw::availableArea();
   // The parent's frame, which the window is centred in, reaches round it.
   Parent* first = fw::implicitWindow<Parent>();
   const QPoint frame = first->geometry().topLeft() - first->frameGeometry().topLeft();

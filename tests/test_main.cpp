@@ -37,6 +37,8 @@ class SeamsPerTest : public ::testing::EmptyTestEventListener {
     fw::testing::setVirtualTime(true);
     fw::testing::setVirtualNow(0);
     fw::testing::setAssetFolders({QStringLiteral(TM_TEST_ASSET_DIR)});
+    // A screen that every game size fits, as the end-to-end tests' X server has.
+    fw::testing::setScreenArea(QRect(0, 0, 1920, 1200));
     fw::testing::setSilentSounds(true);
     g_messages.clear();
     recordBoxes();

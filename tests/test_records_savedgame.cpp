@@ -129,6 +129,7 @@ TEST(SavedGameText, GamesThePlayCannotHoldAreRefused) {
       {"robot column 16", [](SavedGame& g) { g.monisac[0] = 16; }, false},
       {"robot row 14", [](SavedGame& g) { g.monisup[0] = 14; }, false},
       {"robot in play off the board", [](SavedGame& g) { g.monisac[2] = 0, g.monisup[2] = 0; }, false},
+      // The reader makes such a row 99 (see ColumnOf99IsASquashedRobot...).
       {"squashed robot with a board row", [](SavedGame& g) { g.monisup[1] = 5; }, false},
       {"a slot out of play marked squashed",
        [](SavedGame& g) { g.monsactive = 2, g.totalmons = 3, g.monstrapped = 1, g.monsleft = 2; }, false},
@@ -172,6 +173,50 @@ TEST(SavedGameText, GamesThePlayCannotHoldAreRefused) {
     SavedGame g = sampleGame();
     c.change(g);
     EXPECT_EQ(playable(g), c.ok) << c.what;
+  }
+}
+
+// The game tells a squashed robot by its column alone: a file whose column
+// line holds 99 loads as a squashed robot whatever its row line holds. What
+// no game holds stays refused.
+TEST(SavedGameText, ColumnOf99IsASquashedRobotWhateverItsRow) {
+  struct Case {
+    const char* what;
+    int robot;
+    QString row;
+    std::function<void(QStringList&)> also;
+    bool ok;
+  };
+  // Line of robot k's column (0-based): 263 + 2k; its row the line after.
+  const auto line = [](int robot, int row) { return 263 + 2 * robot + row; };
+  const Case cases[] = {
+      {"row 99 as the game writes it", 1, "99", {}, true},
+      {"a board row", 1, "5", {}, true},
+      {"row 0", 3, "0", {}, true},
+      {"negative row", 1, "-7", {}, true},
+      {"row past the board", 3, "14", {}, true},
+      {"row of no number", 1, "none", {}, true},
+      {"largest row a line can give", 1, "9223372036854775807", {}, true},
+      {"robot on the board made squashed: its code stays on the board", 0, "2",
+       [&](QStringList& l) { l[line(0, 0)] = "99"; }, false},
+      {"slot out of play marked squashed", 3, "5",
+       [&](QStringList& l) {
+         l = savedGameLines(levelThree());  // robots 0 to 2 in play
+         l[line(3, 0)] = "99";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    QStringList lines = savedGameLines(sampleGame());
+    if (c.also) c.also(lines);
+    lines[line(c.robot, 1)] = c.row;
+    const SavedGame g = parseSavedGame(lines);
+    EXPECT_EQ(playable(g), c.ok) << c.what;
+    if (!c.ok) continue;
+    EXPECT_EQ(g.monisac[size_t(c.robot)], monsgone) << c.what;
+    EXPECT_EQ(g.monisup[size_t(c.robot)], monsgone) << c.what;
+    // Written back, the file holds the game's own form.
+    EXPECT_EQ(savedGameLines(g), savedGameLines(sampleGame())) << c.what;
   }
 }
 
@@ -254,6 +299,15 @@ TEST_F(SavedGameTest, LoadedScoreOfZeroShowsZero) {
   EXPECT_EQ(w->scorelabel()->Text(), "0");
   EXPECT_EQ(space(5, 5), cellblock);
   EXPECT_EQ(space(6, 5), cellempty);
+}
+
+TEST_F(SavedGameTest, SquashedRobotWithABoardRowLoads) {
+  QStringList lines = savedGameLines(sampleGame());
+  lines[263 + 2 * 1 + 1] = "5";  // robot 1: column 99, row 5
+  writeDataFile("mygame.txt", lines);
+  loadGame();
+  EXPECT_TRUE(messages().isEmpty());
+  EXPECT_EQ(savedGameLines(currentGame()), savedGameLines(sampleGame()));
 }
 
 TEST_F(SavedGameTest, NoFileMeansANewGame) {

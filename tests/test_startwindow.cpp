@@ -6,9 +6,11 @@
 #include <QPushButton>
 
 #include "framework/Window.h"
+#include "framework/testseams.h"
 #include "core/Module1.h"
 #include "game/Window1.h"
 #include "records/savedgame.h"
+#include "records/scorefile.h"
 #include "records/scores.h"
 #include "testsupport.h"
 #include "windows/startwindow.h"
@@ -248,5 +250,95 @@ TEST_F(StartWindow, EscapeLoadsTheSavedGameAndIsNotReadByIt) {
     ASSERT_NE(fw::openWindow<Window1>(), nullptr);
     advance(100);
     EXPECT_EQ(fw::openWindow<scores>(), nullptr) << "Escape ended the loaded game";
+  }
+}
+
+// The start window offers only the game sizes whose game window fits the
+// screen's available area, the small one always; a stored or default size
+// too large for the screen falls back to the largest that fits. Areas in the
+// desktop's pixels: a 1920 x 1080 screen at a scale factor of 1.5 is 1280 x 720.
+TEST_F(StartWindow, OffersOnlyTheGameSizesThatFitTheScreen) {
+  struct Case {
+    const char* what;
+    QSize area;
+    double stored;  // 0: no score file
+    qint64 largest;
+    double scale;
+  };
+  const Case cases[] = {
+      {"1920 x 1080 at scale factor 1.5, large stored", {1280, 720}, 1.5, 4, 1.0},
+      {"1366 x 768, large stored", {1366, 768}, 1.5, 4, 1.0},
+      {"1366 x 768, first run", {1366, 768}, 0, 4, 1.0},
+      {"1366 x 768 below a panel, small stored", {1366, 736}, 1.0, 4, 1.0},
+      {"1920 x 1080 at scale factor 1.25", {1536, 864}, 1.5, 5, 1.25},
+      {"1280 x 1024, medium stored", {1280, 1024}, 1.25, 5, 1.25},
+      {"1920 x 1080, large stored", {1920, 1080}, 1.5, 6, 1.5},
+      {"1920 x 1080, small stored", {1920, 1080}, 1.0, 6, 1.0},
+      {"smaller than the small game (scale factor 2)", {960, 540}, 1.25, 4, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fw::testing::setScreenArea(QRect(QPoint(0, 0), c.area));
+    QFile::remove(dataPath("mydata.txt"));
+    if (c.stored > 0) ASSERT_TRUE(writeScoreFile(currentScoreTable(), c.stored, 300));
+    Module1::initialise();
+    startwindow* w = open();
+    EXPECT_DOUBLE_EQ(scale, c.scale);
+    EXPECT_EQ(w->Slider1()->Value(), qint64(c.scale * 4));
+    EXPECT_EQ(w->Slider1()->Maximum(), 6) << "the slider shows every size";
+    // The sizes not offered are greyed; the player's handle stops before them.
+    const char* const labels[] = {"Label2", "Label3", "Label4"};
+    for (qint64 v = 4; v <= 6; ++v) {
+      auto* l = w->findChild<fw::Label*>(QLatin1String(labels[v - 4]));
+      EXPECT_EQ(l->TextColor() == 0xFFFFFF, v <= c.largest) << v;
+    }
+    w->Slider1()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(w->Slider1()->Value(), c.largest);
+    w->Slider1()->setSliderDown(true);  // a drag to the right end
+    w->Slider1()->setSliderPosition(6);
+    EXPECT_EQ(w->Slider1()->sliderPosition(), c.largest);
+    w->Slider1()->setSliderDown(false);
+    w->Slider1()->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_DOUBLE_EQ(scale, 1.0);
+    w->Slider1()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(w->Slider1()->Value(), std::min<qint64>(5, c.largest));
+    w->Slider1()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_DOUBLE_EQ(scale, double(c.largest) / 4);
+
+    w->PushButton1()->Push();
+    Window1* game = fw::openWindow<Window1>();
+    ASSERT_NE(game, nullptr);
+    if (c.area.width() >= 988) {  // every case but the last fits the small game
+      EXPECT_LE(game->frameGeometry().width(), c.area.width());
+      EXPECT_LE(game->frameGeometry().height(), c.area.height());
+    }
+    game->Close();
+  }
+}
+
+// Whether a size fits is told from the game window's own size at that size,
+// its menu bar and frame included, to the pixel.
+TEST_F(StartWindow, GameSizeFitsExactlyWhereItsWindowDoes) {
+  for (qint64 v = 5; v <= 6; ++v) {
+    SCOPED_TRACE(v);
+    Module1::initialise();
+    scale = double(v) / 4;
+    Window1* game = win::Window1();
+    const QSize outer = game->frameGeometry().size();
+    game->Close();
+    struct Case {
+      QSize area;
+      qint64 largest;
+    };
+    for (const Case c : {Case{outer, v}, Case{outer - QSize(1, 0), v - 1}, Case{outer - QSize(0, 1), v - 1}}) {
+      fw::testing::setScreenArea(QRect(QPoint(0, 0), c.area));
+      Module1::initialise();
+      startwindow* w = open();
+      // Asked again now that the window, on the screen, knows its frame.
+      w->offerfittingsizes();
+      w->Slider1()->triggerAction(QAbstractSlider::SliderToMaximum);
+      EXPECT_EQ(w->Slider1()->Value(), c.largest) << c.area.width() << "x" << c.area.height();
+      w->Close();
+    }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "framework/Text.h"
 #include "framework/Timer.h"
+#include "framework/testseams.h"
 #include "core/Module1.h"
 #include "game/Window1.h"
 #include "gameplay.h"
@@ -163,13 +164,45 @@ TEST_F(StatsTest, NewGameWritesTheFirstFiveRowsAndMovesTheWindow) {
   const QStringList r = rows();
   EXPECT_EQ(r.mid(0, 5), (QStringList{"1", "0", "0", "1", "3"}));
   EXPECT_EQ(r.value(5), "5-9");  // only the robot tick writes the robot rows
-  EXPECT_EQ(win::stats()->Left(), 2000);
+  // As far right as keeps it whole on the tests' 1920-pixel screen.
+  EXPECT_EQ(win::stats()->frameGeometry().right(), 1919);
 
   // Switched off: a new game writes nothing and makes no window.
   win::stats()->Close();
   showstats = false;
   w->setup();
   EXPECT_EQ(fw::openWindow<::stats>(), nullptr);
+}
+
+// Left 2000 where the screen reaches that far; on a narrower screen as far
+// right as keeps the window whole, its top kept unless it reaches past the
+// screen's bottom.
+TEST_F(StatsTest, NewGameMovesTheWindowRightButKeepsItOnTheScreen) {
+  struct Case {
+    QRect area;
+    int top;
+    QPoint at;
+  };
+  showstats = true;
+  // The window with its frame.
+  const QSize frame = win::stats()->frameGeometry().size();
+  ASSERT_GE(frame.width(), 319);
+  const int width = frame.width(), height = frame.height();
+  const Case cases[] = {
+      {{0, 0, 1920, 1080}, 100, {1920 - width, 100}},
+      {{0, 0, 2000 + width, 1080}, 100, {2000, 100}},
+      {{0, 0, 2560, 1440}, 300, {2000, 300}},
+      {{0, 0, 1366, 768}, 500, {1366 - width, 768 - height}},
+      {{0, 32, 1280, 688}, 0, {1280 - width, 32}},  // below a panel at the top
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.area.width() << "x" << c.area.height());
+    fw::testing::setScreenArea(c.area);
+    win::stats()->setTop(c.top);
+    w->setup();
+    EXPECT_EQ(win::stats()->pos(), c.at);
+    EXPECT_TRUE(c.area.contains(win::stats()->frameGeometry()));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "windows/startwindow.h"
 
 #include "core/Module1.h"
+#include "core/Tarrow.h"
 #include "core/assets.h"
 #include "core/gamewindow.h"
 #include "framework/Text.h"
@@ -27,6 +28,8 @@ void sliderDefaults(fw::Slider* s, int left, int top) {
 
 constexpr Color kOrange = 0xFF8000;
 constexpr Color kWhite = 0xFFFFFF;
+// A game size whose window does not fit the screen.
+constexpr Color kGrey = 0x606060;
 
 // The start window's labels: Arial, orange or white on black, never wrapped.
 // Qt breaks label lines at "\n"; the "\r" of each line end is dropped for display.
@@ -161,6 +164,23 @@ void startwindow::Event_Open() {
   showstats = false;
   if (GetFolderItem(kSavedGameName, 0).Exists()) PushButton2()->setVisible(true);
   loaddata();
+  offerfittingsizes();
+}
+
+void startwindow::offerfittingsizes() {
+  auto fits = [this](double s) {
+    const GameArea game = gamearea(s);
+    return fitsScreen(game.width, game.height, MainMenuBar());
+  };
+  fw::Slider* s1 = Slider1();
+  qint64 largest = s1->Minimum();
+  for (qint64 v = largest + 1; v <= s1->Maximum(); ++v)
+    if (fits(double(v) / 4.0)) largest = v;
+  s1->setLimit(largest);
+  const std::pair<qint64, const char*> labels[] = {{5, "Label3"}, {6, "Label4"}};  // "MEDIUM", "LARGE"
+  for (const auto& [v, name] : labels)
+    content()->findChild<fw::Label*>(QLatin1String(name))->setTextColor(v > largest ? kGrey : kWhite);
+  if (!fits(scale)) scale = double(largest) / 4.0;
 }
 
 void startwindow::loaddata() {

@@ -28,6 +28,11 @@ class startwindow : public fw::Window {
 
   // Reads the score file: the high-score table and the two stored settings.
   void loaddata();
+  // Offers only the game sizes whose game window fits the screen's available
+  // area (the small one always): the size slider stops at the largest that
+  // fits, the larger ones' labels are greyed, and a game size too large for
+  // the screen falls back to that largest one.
+  void offerfittingsizes();
   QString decpw(const QString& text);
 
  protected:

@@ -235,6 +235,8 @@ def _xlib():
         "XOpenDisplay": (vp, [ctypes.c_char_p]),
         "XCloseDisplay": (i, [vp]),
         "XDefaultRootWindow": (ul, [vp]),
+        "XDisplayWidth": (i, [vp, i]),
+        "XDisplayHeight": (i, [vp, i]),
         "XInternAtom": (ul, [vp, ctypes.c_char_p, i]),
         "XQueryTree": (i, [vp, ul, P(ul), P(ul), P(P(ul)), P(ui)]),
         "XGetWindowAttributes": (i, [vp, ul, P(XWindowAttributes)]),
@@ -316,6 +318,8 @@ class X:
         self.close()
         self.lib, self.dpy = _connect(self.display)
         self.root = self.lib.XDefaultRootWindow(self.dpy)
+        self.width = self.lib.XDisplayWidth(self.dpy, 0)
+        self.height = self.lib.XDisplayHeight(self.dpy, 0)
         self.wm_protocols = self.lib.XInternAtom(self.dpy, b"WM_PROTOCOLS", 0)
         self.wm_delete = self.lib.XInternAtom(self.dpy, b"WM_DELETE_WINDOW", 0)
 
@@ -557,7 +561,7 @@ class X:
         """The screen's pixels in the rectangle (cut to the screen) as a
         Shot, or None when nothing of it is on the screen."""
         x0, y0 = max(0, left), max(0, top)
-        x1, y1 = min(SCREEN_W, left + width), min(SCREEN_H, top + height)
+        x1, y1 = min(self.width, left + width), min(self.height, top + height)
         if x1 <= x0 or y1 <= y0:
             return None
         w, h = x1 - x0, y1 - y0
@@ -947,7 +951,7 @@ class Session:
     def snapshot(self, label):
         path = os.path.join(self.shots, f"{time.strftime('%H%M%S')}-{label}.ppm")
         try:
-            self.x.grab(0, 0, SCREEN_W, SCREEN_H).save(path)
+            self.x.grab(0, 0, self.x.width, self.x.height).save(path)
         except Failure:
             return "(no screenshot)"
         return path

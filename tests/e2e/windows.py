@@ -16,6 +16,9 @@ Runs, each with its own game process and one shared home folder:
      and close requests meanwhile; the name typed then reaches "High Scores".
      A close request to "High Scores" writes the score file and starts the
      next game, as "OK" does; "Quit" ends the program.
+  4. On a 1366 x 768 screen of its own: the size slider stops at SMALL, and
+     the game window lies whole on the screen; the statistics window, moved
+     right at a new game, stays whole on the screen.
 
 A close request is the WM_DELETE_WINDOW message a window manager's close box
 sends. Exit status 0 passed, 1 failed, 77 skipped (no X server can run here).
@@ -26,8 +29,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (START_SIZE, Board, Failure, Session, blank_board, caught_game,  # noqa: E402
-                     log, main_in_x, one_robot_counters, saved_game_lines, wait_for)
+from harness import (START_SIZE, X, Board, Failure, Session, XServer, blank_board,  # noqa: E402
+                     caught_game, log, main_in_x, one_robot_counters, saved_game_lines, wait_for)
 
 
 # ------------------------------------------------------------- session
@@ -188,11 +191,41 @@ class Windows(Session):
         self.quit_from_scores()
 
 
+    def run_small_screen(self):
+        log("-- run 4: a 1366 x 768 screen: only the small game, and every window on it")
+        x = self.x
+
+        def whole(what, geo):
+            if geo[0] < 0 or geo[1] < 0 or geo[0] + geo[2] > x.width or geo[1] + geo[3] > x.height:
+                raise Failure(f"the {what} at {geo[:4]} reaches past the {x.width} x {x.height} screen")
+        with self.step("End on the size slider stops at SMALL: Return opens the small game "
+                       "window, whole on the screen"):
+            self.start_game()
+            self.pointer_away()
+            self.choose_settings(1.5)  # End: LARGE, were it offered
+            x.key("Return")
+            whole("game window", self.await_game_window(1.0))
+        self.check_frame()
+        with self.step("with the statistics window on, a new game moves it as far right as "
+                       "keeps it whole on the screen"):
+            self.stats_on()
+            wid, geo = self.high_scores()
+            self.scores_closed(wid, self.read_board(), lambda: self.scores_button(wid, geo, "OK"))
+            stats = x.windows("Untitled")[0]
+            geo = wait_for("the statistics window at the right edge",
+                           lambda: (g := x.geometry(stats)) and g[0] + g[2] == x.width and g, timeout=5)
+            whole("statistics window", geo)
+        self.quit_from_scores()
+
+
 def main(argv):
     def play(x, paths, home):
         session = Windows(x, paths[0], home)
-        return session.play([session.run_statistics_window, session.run_refused_load,
-                             session.run_name_entry], independent=True)
+        failed = session.play([session.run_statistics_window, session.run_refused_load,
+                               session.run_name_entry], independent=True)
+        with XServer(1366, 768) as small, X(small.display) as sx:
+            laptop = Windows(sx, paths[0], os.path.join(home, "small"))
+            return laptop.play([laptop.run_small_screen]) or failed
     return main_in_x(argv, __doc__, 1, "the window test", "tm-windows-", play, budget=200)
 
 
