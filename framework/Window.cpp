@@ -285,7 +285,7 @@ void Window::resizeEvent(QResizeEvent* e) {
   layOut();
 }
 
-// The window a placement 1 window stands over: the one that has the keyboard,
+// The window a window centred on its parent stands over: the one that has the keyboard,
 // else the newest of ours on the screen.
 QWidget* Window::placementParent() const {
   QWidget* active = QApplication::activeWindow();
@@ -298,8 +298,8 @@ QWidget* Window::placementParent() const {
 
 void Window::place() {
   placed_ = true;
-  if (placement != 1 && placement != 2) return;
-  QWidget* parent = placement == 1 ? placementParent() : nullptr;
+  if (placement == Placement::Default) return;
+  QWidget* parent = placement == Placement::CentredOnParent ? placementParent() : nullptr;
   const QRect area = availableArea(parent ? parent->screen() : nullptr);
   if (area.isEmpty()) return;
   const QRect over = parent ? parent->frameGeometry() : area;

@@ -124,10 +124,15 @@ class Window : public QWidget {
     applySize(Width(), Height());
   }
   bool visibleWhenBuilt = true;
-  // Placement: 0 platform default, 1 centred on the parent, 2 centred on the
-  // screen; a centred window too big for the screen keeps its top left corner,
-  // and so its title bar, on the screen's available area.
-  int placement = 0;
+  // Where the window first shows. A centred window too big for the screen
+  // keeps its top left corner, and so its title bar, on the screen's
+  // available area.
+  enum class Placement {
+    Default,         // where the platform puts it
+    CentredOnParent, // over the window that has the keyboard
+    CentredOnScreen,
+  };
+  Placement placement = Placement::Default;
   // The window is the program: closed by the desktop (its close box), it ends
   // the run as quitting does, closing every other window first.
   bool endsProgram = false;

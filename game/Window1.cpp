@@ -36,7 +36,7 @@ void Window1::Layout() {
   setWindowFlag(Qt::WindowMaximizeButtonHint, false);
   setResizable(false);
   setSize(985, 600);
-  placement = 2;
+  placement = Placement::CentredOnScreen;
   endsProgram = true;
   visibleWhenBuilt = true;
   setBackground(0x000000);

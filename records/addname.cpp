@@ -40,7 +40,7 @@ void addname::Layout() {
   setWindowModality(Qt::ApplicationModal);
   setResizable(false);
   setSize(436, 104);
-  placement = 1;
+  placement = Placement::CentredOnParent;
   visibleWhenBuilt = true;
 }
 

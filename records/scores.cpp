@@ -70,7 +70,7 @@ void scores::Layout() {
   setSize(kWidth, kHeight);
   setMinimumSize(64, 64);
   setMaximumSize(32000, 32000);
-  placement = 2;
+  placement = Placement::CentredOnScreen;
   visibleWhenBuilt = true;
 }
 

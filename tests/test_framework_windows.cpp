@@ -173,7 +173,7 @@ TEST_F(Windows, CentredWindowsStayOnTheScreen) {
   struct Centred : fw::Window {
     void Layout() override {
       setSize(wanted.width(), wanted.height());
-      placement = 2;
+      placement = Placement::CentredOnScreen;
     }
   };
   const QRect area = fw::availableArea();
@@ -208,7 +208,7 @@ TEST_F(Windows, AWindowPlacedOverItsParentStandsCentredOverIt) {
   struct Over : fw::Window {
     void Layout() override {
       setSize(100, 50);
-      placement = 1;
+      placement = Placement::CentredOnParent;
     }
   };
   const QRect area = fw::availableArea();

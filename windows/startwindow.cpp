@@ -63,7 +63,7 @@ void startwindow::Layout() {
   setSize(762, 620);
   setResizable(false);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  placement = 2;
+  placement = Placement::CentredOnScreen;
   visibleWhenBuilt = true;
   setBackground(0x000000);
 }

@@ -37,7 +37,7 @@ void stats::Layout() {
   setSize(319, 427);
   setMinimumSize(64, 64);
   setMaximumSize(32000, 32000);
-  placement = 0;
+  placement = Placement::Default;
   visibleWhenBuilt = true;
 }
 
