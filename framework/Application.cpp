@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "framework/AudioOutput.h"
+#include "framework/Log.h"
 #include "framework/Window.h"
 
 namespace fw {
@@ -28,6 +29,7 @@ QString VersionData::stageName() const {
 
 Application::Application() {
   g_app = this;
+  installLogFormat();
   // A new audio stream starts playing up to a second after it opens; opened
   // with the application, it runs by the time the game plays its first sound.
   if (!silentSounds()) startAudioOutput();

@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
-#include <cstdio>
 
 #include "framework/Application.h"
+#include "framework/Log.h"
 #include "framework/testseams.h"
 
 namespace fw {
@@ -52,8 +52,8 @@ QString findAsset(const QString& name) {
   }
   if (!g_reported.contains(name)) {
     g_reported.insert(name);
-    std::fprintf(stderr, "%s: asset \"%s\" not found in: %s\n", qPrintable(programName()),
-                 qPrintable(name), qPrintable(folders.join(QStringLiteral(", "))));
+    qCWarning(lcAssets, "asset \"%s\" not found in: %s", qUtf8Printable(name),
+              qUtf8Printable(folders.join(QStringLiteral(", "))));
   }
   return QString();
 }

@@ -2,9 +2,8 @@
 
 #include <QFile>
 #include <QtGlobal>
-#include <cstdio>
 
-#include "framework/Application.h"
+#include "framework/Log.h"
 #include "framework/AssetDirs.h"
 #include "framework/Mixer.h"
 
@@ -36,8 +35,8 @@ std::unique_ptr<Sound> Sound::GetSoundFromResourceManager(const QString& name) {
   else
     sound = fw::decodeSound(file.read(fw::kMaxSoundFileBytes + 1));
   if (!sound.error.isEmpty()) {
-    std::fprintf(stderr, "%s: sound \"%s\" refused: %s\n", qPrintable(fw::programName()),
-                 qPrintable(path), qPrintable(sound.error));
+    qCWarning(fw::lcSound, "sound \"%s\" refused: %s", qUtf8Printable(path),
+              qUtf8Printable(sound.error));
     return nullptr;
   }
   return std::make_unique<Sound>(std::move(sound.samples));

@@ -6,10 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstdio>
 #include <unistd.h>
 
-#include "framework/Application.h"
+#include "framework/Log.h"
 #include "framework/Controls.h"
 #include "framework/Text.h"
 #include "framework/TextFile.h"
@@ -90,9 +89,9 @@ bool writeScoreFile(const ScoreTable& table, double scale, qint64 monsspeed) {
     return false;
   }
   if (!aside.isEmpty())
-    std::fprintf(stderr, "%s: the score file %s cannot be read; kept as %s\n",
-                 qPrintable(fw::programName()), qPrintable(QDir::toNativeSeparators(file.path())),
-                 qPrintable(QDir::toNativeSeparators(aside)));
+    qCWarning(fw::lcFiles, "the score file %s cannot be read; kept as %s",
+              qUtf8Printable(QDir::toNativeSeparators(file.path())),
+              qUtf8Printable(QDir::toNativeSeparators(aside)));
   return true;
 }
 
