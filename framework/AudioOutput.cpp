@@ -7,24 +7,38 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "framework/Application.h"
 #include "framework/Mixer.h"
 #include "framework/SoundFile.h"
+#include "framework/StreamWriter.h"
 #include "framework/testseams.h"
 
 namespace fw {
 
-AudioOutput::AudioOutput(std::unique_ptr<AudioDevice> device, Mixer& mixer)
-    : device_(std::move(device)), mixer_(mixer) {}
+AudioOutput::AudioOutput(std::unique_ptr<AudioDevice> device, Mixer& mixer,
+                         std::function<void()> wake)
+    : device_(std::move(device)), mixer_(mixer), wake_(std::move(wake)) {}
+
+// No device, and none needed until a sound is played: that sound is heard,
+// through a device opened for it.
+void AudioOutput::sleep() {
+  live_ = true;
+  mixer_.setWake(wake_);
+}
 
 void AudioOutput::say(const QString& what) {
   if (said_) return;
@@ -35,14 +49,19 @@ void AudioOutput::say(const QString& what) {
 
 void AudioOutput::step(qint64 nowMs) {
   if (!open_) {
+    if (!held_ && mixer_.quiet()) return sleep();
     if (nowMs < retryAt_) return;
+    mixer_.setWake(nullptr);
     const QString why = device_->open(mixer_);
     if (!why.isEmpty()) {
+      live_ = false;
+      mixer_.stopAll();
       say(QStringLiteral("no audio output (%1)").arg(why));
       retryAt_ = nowMs + kRetryMs;
       return;
     }
     open_ = true;
+    quietSince_ = -1;
     said_ = false;
     running_ = false;
     lastReads_ = mixer_.reads();
@@ -73,6 +92,15 @@ void AudioOutput::step(qint64 nowMs) {
     // counts as playing while nothing is heard.
     live_ = false;
     mixer_.stopAll();
+  }
+  if (held_ || !mixer_.quiet()) {
+    quietSince_ = -1;
+  } else if (quietSince_ < 0) {
+    quietSince_ = nowMs;
+  } else if (nowMs - quietSince_ >= kIdleMs) {
+    device_->close();
+    open_ = false;
+    sleep();
   }
 }
 
@@ -155,9 +183,10 @@ class SdlDevice : public AudioDevice {
 // The system's output through the sound server's own client library: a
 // stream that keeps kTargetMs in the server, deep enough that a late wake-up
 // of this program never runs it dry, while a sound started now is written
-// over the part not yet played, from kMarginMs after what is heard, so that
-// it is heard at once all the same.
-class PulseDevice : public AudioDevice {
+// over the part the server has not taken yet (StreamWriter), so that it is
+// heard at once all the same. Early requests ask the server for a sink
+// period of kRequestMs, not one as long as the stream's buffer.
+class PulseDevice : public AudioDevice, public ServerStream {
  public:
   ~PulseDevice() override { close(); }
 
@@ -193,10 +222,13 @@ class PulseDevice : public AudioDevice {
     attr.prebuf = 0;
     attr.minreq = quint32(kMixRate * kRequestMs / 1000 * 2);
     attr.fragsize = quint32(-1);
-    base_ = mixer.written();
+    writer_ = std::make_unique<StreamWriter>(mixer, *this);
+    writer_->begin();
     const int connected = pa_stream_connect_playback(
         stream_, nullptr, &attr,
-        pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE), nullptr,
+        pa_stream_flags_t(PA_STREAM_EARLY_REQUESTS | PA_STREAM_AUTO_TIMING_UPDATE |
+                          PA_STREAM_START_CORKED),
+        nullptr,
         nullptr);
     pa_threaded_mainloop_unlock(loop_);
     if (connected < 0) return failed(false);
@@ -242,6 +274,9 @@ class PulseDevice : public AudioDevice {
     loop_ = nullptr;
     lost_ = false;
     prioritised_ = false;
+    awaiting_ = false;
+    corked_ = true;
+    owed_ = 0;
   }
 
   // Whether open() failed because no server answers at that address (as
@@ -251,7 +286,6 @@ class PulseDevice : public AudioDevice {
  private:
   static constexpr int kTargetMs = 200;
   static constexpr int kRequestMs = 10;
-  static constexpr int kMarginMs = 15;
   static constexpr qint64 kOpenMs = 2000;
 
   QString failed(bool timedOut) {
@@ -275,36 +309,35 @@ class PulseDevice : public AudioDevice {
     return false;
   }
 
-  // The frame heard now, from the server's latest timing, or -1.
-  qint64 heard() {
-    pa_usec_t usec = 0;
-    if (pa_stream_get_time(stream_, &usec) < 0) return -1;
-    return base_ + qint64(usec * kMixRate / PA_USEC_PER_SEC);
+  // The stream as StreamWriter sees it, on the loop's thread.
+  bool timing(ServerTiming& t) override {
+    const pa_timing_info* i = pa_stream_get_timing_info(stream_);
+    if (!i || i->read_index_corrupt) return false;
+    t.readIndex = i->read_index;
+    t.sinkUsec = qint64(i->sink_usec);
+    t.transportUsec = qint64(i->transport_usec);
+    t.ageUsec = qint64(pa_timeval_age(&i->timestamp));
+    return true;
+  }
+  void write(const qint16* data, size_t bytes, qint64 offset) override {
+    pa_stream_write(stream_, data, bytes, nullptr, offset, PA_SEEK_RELATIVE);
+  }
+  void updateTiming() override {
+    if (pa_operation* o = pa_stream_update_timing_info(stream_, nullptr, nullptr))
+      pa_operation_unref(o);
   }
 
-  // On the loop's thread: sounds started since the last write go over the
-  // part not yet played, then `bytes` new bytes follow.
   void fill(size_t bytes) {
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
     if (!prioritised_) prioritise();
-    const qint64 now = heard();
-    const qint64 frames =
-        mixer_->rewrite(now < 0 ? mixer_->written() : now + kMixRate * kMarginMs / 1000, block_);
-    if (frames > 0)
-      pa_stream_write(stream_, block_.data(), size_t(frames) * 2, nullptr, -frames * 2,
-                      PA_SEEK_RELATIVE);
-    bytes &= ~size_t(1);
-    if (bytes > 0) {
-      block_.resize(bytes / 2);
-      mixer_->read(reinterpret_cast<quint8*>(block_.data()), int(bytes));
-      pa_stream_write(stream_, block_.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE);
+    writer_->fill(bytes);
+    // The stream plays from its first write on: started before it, the
+    // server would play silence and then take it back for the first
+    // frames, a sound that starts the stream losing a little of its start.
+    if (corked_ && bytes > 0) {
+      corked_ = false;
+      if (pa_operation* o = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(o);
     }
-    if (now >= 0) mixer_->setHeard(now);
-    // The server's latency changes (a sink that has just started, another
-    // stream): fresh timing keeps what is heard right between updates.
-    if (bytes == 0) return;
-    if (pa_operation* o = pa_stream_update_timing_info(stream_, nullptr, nullptr))
-      pa_operation_unref(o);
   }
 
   // Where the system lets it, the loop's thread runs before ordinary work,
@@ -328,26 +361,49 @@ class PulseDevice : public AudioDevice {
       static_cast<PulseDevice*>(self)->lost_ = true;
   }
   static void writable(pa_stream*, size_t bytes, void* self) {
-    static_cast<PulseDevice*>(self)->fill(bytes);
+    auto* device = static_cast<PulseDevice*>(self);
+    if (device->awaiting_)
+      device->owed_ += bytes;  // written once the fresh timing places the waiting sounds
+    else
+      device->fill(bytes);
   }
+  // A sound waits: it is placed by the server's timing as it is now, asked
+  // for afresh (a report kept from the last write may be tens of ms old on
+  // a busy machine, and the server's read index then lies further on than
+  // its age says).
   static void woken(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
     char drain[64];
     while (::read(fd, drain, sizeof drain) > 0) {
     }
-    static_cast<PulseDevice*>(self)->fill(0);
+    auto* device = static_cast<PulseDevice*>(self);
+    if (device->awaiting_) return;
+    if (pa_stream_get_state(device->stream_) == PA_STREAM_READY)
+      if (pa_operation* o = pa_stream_update_timing_info(device->stream_, &PulseDevice::timed, self)) {
+        pa_operation_unref(o);
+        device->awaiting_ = true;
+        return;
+      }
+    device->fill(0);
+  }
+  static void timed(pa_stream*, int, void* self) {
+    auto* device = static_cast<PulseDevice*>(self);
+    device->awaiting_ = false;
+    device->fill(std::exchange(device->owed_, 0));
   }
 
   Mixer* mixer_ = nullptr;
+  std::unique_ptr<StreamWriter> writer_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   pa_io_event* wakeEvent_ = nullptr;
   int wake_[2] = {-1, -1};
-  qint64 base_ = 0;  // the mixer's frame at the stream's start
-  std::vector<qint16> block_;
   std::atomic<bool> lost_ = false;
   bool noServer_ = false;
   bool prioritised_ = false;  // on the loop's thread, once
+  bool corked_ = true;        // no write yet, on the loop's thread
+  bool awaiting_ = false;     // fresh timing asked for, on the loop's thread
+  size_t owed_ = 0;           // bytes the server asked for meanwhile
 };
 
 // The sound server's stream where one answers; SDL's output (ALSA and the
@@ -355,12 +411,24 @@ class PulseDevice : public AudioDevice {
 class SystemDevice : public AudioDevice {
  public:
   QString open(Mixer& mixer) override {
+    // With no server there, each try of the server's library costs a
+    // shared memory pool made and dropped; until a full try is due, its
+    // socket is knocked on first, which costs next to nothing.
+    const qint64 now = nowMs();
+    if (!lastWhy_.isEmpty() && now < fullRetryAt_ && !socketAnswers()) return lastWhy_;
     const QString why = pulse_.open(mixer);
+    lastWhy_ = pulse_.noServer() ? why : QString();
+    fullRetryAt_ = now + kFullRetryMs;
     if (why.isEmpty() || !pulse_.noServer()) {
       current_ = why.isEmpty() ? static_cast<AudioDevice*>(&pulse_) : nullptr;
       return why;
     }
+    // SDL's output, with ALSA's device lists to read, costs far more to try
+    // than a sound server's socket: a device that was not there is tried
+    // again seldom.
+    if (now < sdlRetryAt_) return why;
     current_ = sdl_.open(mixer).isEmpty() ? &sdl_ : nullptr;
+    if (!current_) sdlRetryAt_ = now + kSdlRetryMs;
     return current_ ? QString() : why;
   }
   bool lost() override { return current_ && current_->lost(); }
@@ -370,17 +438,54 @@ class SystemDevice : public AudioDevice {
   }
 
  private:
+  // Whether something listens on the server's usual socket (not known:
+  // yes).
+  static bool socketAnswers() {
+    QByteArray path = qgetenv("PULSE_SERVER");
+    if (path.startsWith("unix:"))
+      path = path.mid(5);
+    else if (!path.isEmpty())
+      return true;
+    else if (!qEnvironmentVariableIsEmpty("PULSE_RUNTIME_PATH"))
+      path = qgetenv("PULSE_RUNTIME_PATH") + "/native";
+    else if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+      path = qgetenv("XDG_RUNTIME_DIR") + "/pulse/native";
+    else
+      return true;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path) return true;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return true;
+    const bool answers =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+  }
+
+  static constexpr qint64 kSdlRetryMs = 30000;
+  static constexpr qint64 kFullRetryMs = 5000;
+  QString lastWhy_;  // why the last full try found no server, or empty
+  qint64 fullRetryAt_ = 0;
   PulseDevice pulse_;
   SdlDevice sdl_;
   AudioDevice* current_ = nullptr;
+  qint64 sdlRetryAt_ = 0;
 };
 
 struct Keeper {
   std::mutex mutex;  // the output's steps and its closing at the end
   std::condition_variable wake;
+  std::atomic<bool> woken = false;  // a step is due now
   bool stop = false;
   std::unique_ptr<AudioOutput> output;
   bool threaded = false;
+  bool held = true;  // as the game last chose, also before the output starts
+  void wakeUp() {
+    woken = true;
+    wake.notify_all();
+  }
 };
 
 Keeper& keeper() {
@@ -395,16 +500,26 @@ std::atomic<bool> g_standIn = false;
 
 void startAudioOutput() {
   Keeper& k = keeper();
-  if (g_silent || k.output) return;
-  k.output = std::make_unique<AudioOutput>(std::make_unique<SystemDevice>(), Mixer::instance());
+  if (g_silent || k.output || k.threaded) return;
   k.threaded = true;
-  std::thread([&k] {
-    std::unique_lock lock(k.mutex);
-    while (!k.stop) {
-      k.output->step(nowMs());
-      k.wake.wait_for(lock, std::chrono::milliseconds(50));
-    }
-  }).detach();
+  auto output = std::make_unique<AudioOutput>(std::make_unique<SystemDevice>(), Mixer::instance(),
+                                              [&k] { k.wakeUp(); });
+  output->hold(k.held);
+  AudioOutput* step = output.get();
+  try {
+    std::thread([&k, step] {
+      std::unique_lock lock(k.mutex);
+      while (!k.stop) {
+        step->step(nowMs());
+        k.wake.wait_for(lock, std::chrono::milliseconds(50), [&k] { return k.woken.exchange(false); });
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "%s: no audio output (its thread did not start: %s); playing without sound\n",
+                 qPrintable(programName()), e.what());
+    return;
+  }
+  k.output = std::move(output);
   // At the end a running stream is closed; one that waits on a frozen server
   // is left to the end of the process rather than waited for.
   if (QCoreApplication::instance())
@@ -415,6 +530,13 @@ void startAudioOutput() {
       if (lock.owns_lock()) k.output->closeIfRunning();
       k.wake.notify_all();
     });
+}
+
+void holdAudioOutput(bool on) {
+  Keeper& k = keeper();
+  k.held = on;
+  if (k.output) k.output->hold(on);
+  k.wakeUp();
 }
 
 bool audioLive() {

@@ -28,6 +28,8 @@ class Mixer {
   void remove(Sound* s);
   // Nothing plays any more (the output went away or stalled).
   void stopAll();
+  // Whether no sound waits to start or has samples not yet heard.
+  bool quiet() const;
 
   // Fills `bytes` bytes of the stream from the write position on: 16-bit
   // samples at kMixRate, one channel.

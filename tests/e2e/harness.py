@@ -16,6 +16,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -648,8 +649,10 @@ class Game:
     def start(self):
         self.log = open(os.path.join(self.home, "game.log"), "ab")
         self.started = time.monotonic()
+        # A process group of its own: whatever the game starts ends with it.
         self.proc = subprocess.Popen([self.binary], env=self.env(), stdin=subprocess.DEVNULL,
-                                     stdout=self.log, stderr=self.log, cwd=self.home)
+                                     stdout=self.log, stderr=self.log, cwd=self.home,
+                                     start_new_session=True)
         return self
 
     def alive(self):
@@ -658,6 +661,8 @@ class Game:
     def stop(self):
         end_process(self.proc)
         if self.proc is not None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.proc.pid, signal.SIGKILL)
             self.log.close()
 
     def ends_with_status_0(self, within=10):
@@ -1270,6 +1275,18 @@ def prepared_game():
 
 # ------------------------------------------------------------ a test's main
 
+def session_bus():
+    """A D-Bus session bus of the test's own, as a desktop session has, named
+    in the environment the games inherit; None where dbus-daemon is missing."""
+    if not shutil.which("dbus-daemon"):
+        return None
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    return bus
+
+
 def main_in_x(argv, usage, executables, name, home_prefix, play, budget=None,
               keep_var="TM_E2E_KEEP", kept="screenshots in shots/, the game's output in game.log",
               ending=None):
@@ -1301,6 +1318,7 @@ def main_in_x(argv, usage, executables, name, home_prefix, play, budget=None,
         return 1
     home = new_home(home_prefix)
     log(f"Xvfb on {server.display}, home folder {home}")
+    bus = session_bus()
     try:
         with X(server.display) as x:
             failed = play(x, paths, home)
@@ -1309,6 +1327,7 @@ def main_in_x(argv, usage, executables, name, home_prefix, play, budget=None,
         failed = True
     finally:
         server.__exit__(None, None, None)
+        end_process(bus)
     if failed or os.environ.get(keep_var):
         log(f"kept {home} ({kept})")
     else:

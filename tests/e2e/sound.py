@@ -38,6 +38,8 @@ recordings.
 import array
 import bisect
 import contextlib
+import fcntl
+import json
 import math
 import os
 import signal
@@ -50,7 +52,8 @@ import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (X, Failure, Session, Skip, blank_board, end_process, fail_on,  # noqa: E402
-                     log, main_in_x, one_robot_counters, require_tools, wait_for)
+                     log, main_in_x, one_robot_counters, require_tools, saved_game_lines,
+                     wait_for)
 
 RATE = 22050  # the game's sounds and the recording: one channel, 16 bits
 FRAME = RATE // 100  # the envelope's frames: 10 ms
@@ -66,7 +69,9 @@ MIN_CORRELATION = 0.9
 # sound must then still be heard to its end with most of its energy.
 MAX_GAP = 0.15
 
-SOUND_TOOLS = {"pulseaudio": "pulseaudio", "parec": "pulseaudio-utils", "pactl": "pulseaudio-utils"}
+SOUND_TOOLS = {"pulseaudio": "pulseaudio", "parec": "pulseaudio-utils", "pactl": "pulseaudio-utils",
+               "pipewire": "pipewire", "pipewire-pulse": "pipewire-pulse",
+               "wireplumber": "wireplumber", "pw-profiler": "pipewire-bin"}
 
 
 def ensure_sound_tools():
@@ -74,69 +79,102 @@ def ensure_sound_tools():
 
 
 class SoundServer:
-    """A PulseAudio of its own, with one null sink and nothing else, that can
-    be killed and started again on the same socket, and recordings of the
-    sink's monitor."""
+    """A PulseAudio of its own, with one sink and nothing else, that can be
+    killed and started again on the same socket, and recordings of what the
+    sink plays. The sink: "null" (a null sink, which can take back what it
+    has rendered), "norewinds" (one that cannot) or "pipe" (a pipe sink that
+    cannot either, drained here in real time: PIPE_BYTES of latency)."""
 
-    def __init__(self, folder):
-        self.folder = folder
-        self.socket = os.path.join(folder, "native")
-        self.env = dict(os.environ, HOME=os.path.join(folder, "home"),
-                        XDG_RUNTIME_DIR=os.path.join(folder, "runtime"),
-                        PULSE_RUNTIME_PATH=os.path.join(folder, "runtime", "pulse"),
+    PIPE_BYTES = 8192  # 186 ms at one channel of 16 bits, 22050 Hz
+    name = "PulseAudio"
+
+    def __init__(self, folder, sink="null", recorder_ms=5):
+        self.folder, self.sink, self.recorder_ms = folder, sink, recorder_ms
+        runtime = os.path.join(folder, "runtime")
+        self.socket = os.path.join(runtime, "pulse", "native")
+        self.env = dict(os.environ, HOME=os.path.join(folder, "home"), XDG_RUNTIME_DIR=runtime,
+                        PULSE_RUNTIME_PATH=os.path.join(runtime, "pulse"),
+                        XDG_CONFIG_HOME=os.path.join(folder, "home", "config"),
+                        XDG_STATE_HOME=os.path.join(folder, "home", "state"),
                         PULSE_SERVER="unix:" + self.socket)
         for key in ("HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH"):
             os.makedirs(self.env[key], mode=0o700, exist_ok=True)
-        self.proc = self.recorder = None
+        self.fifo = os.path.join(folder, "sink.fifo")
+        self.procs, self.recorder = [], None
         self.recordings = 0
-        self.log = open(os.path.join(self.folder, "pulseaudio.log"), "ab")
+        self.log = open(os.path.join(self.folder, "server.log"), "ab")
 
     def __enter__(self):
         self.start()
         return self
 
-    def start(self):
-        self.proc = subprocess.Popen(
+    def sink_module(self):
+        if self.sink == "pipe":
+            return (f"module-pipe-sink sink_name=tmnull file={self.fifo} format=s16le "
+                    f"rate={RATE} channels=1")
+        return ("module-null-sink sink_name=tmnull rate=44100"
+                + (" norewinds=1" if self.sink == "norewinds" else ""))
+
+    def launch(self):
+        self.procs = [subprocess.Popen(
             ["pulseaudio", "--daemonize=no", "--system=no", "--exit-idle-time=-1", "-n",
-             "--disable-shm=yes", "--log-target=stderr",
-             "--load=module-null-sink sink_name=tmnull rate=44100",
+             "--disable-shm=yes", "--log-target=stderr", "--load=" + self.sink_module(),
              f"--load=module-native-protocol-unix auth-anonymous=1 socket={self.socket}"],
-            env=self.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+            env=self.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)]
+
+    def start(self):
+        self.launch()
         try:
-            wait_for("the sound server", lambda: self.proc.poll() is not None or subprocess.run(
-                ["pactl", "info"], env=self.env, capture_output=True).returncode == 0,
-                timeout=15, interval=0.1)
+            wait_for("the sound server", lambda: any(p.poll() is not None for p in self.procs)
+                     or self.pactl("info").returncode == 0, timeout=15, interval=0.1)
         except Failure:
             self.__exit__()
-            raise Skip("the sound server did not start")
-        if self.proc.poll() is not None:
+            raise Skip(f"{self.name} did not start")
+        if any(p.poll() is not None for p in self.procs):
             self.__exit__()
-            raise Skip("the sound server ended at once (see pulseaudio.log)")
+            raise Skip(f"{self.name} ended at once (see server.log)")
+        self.ready()
+
+    def ready(self):
+        pass
+
+    def pactl(self, *args):
+        return subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True)
 
     def kill(self):
         end_process(self.recorder)
-        self.proc.kill()
-        self.proc.wait()
+        for p in self.procs:
+            p.kill()
+            p.wait()
 
     def signal(self, sig):
-        os.kill(self.proc.pid, sig)
+        for p in self.procs:
+            os.kill(p.pid, sig)
+
+    def streams(self):
+        """How many streams play into the server now."""
+        return len(self.pactl("list", "sink-inputs", "short").stdout.splitlines())
 
     def record(self):
         self.recordings += 1
-        self.recorder = Recorder(self, os.path.join(self.folder, f"monitor-{self.recordings}.raw"))
+        path = os.path.join(self.folder, f"monitor-{self.recordings}.raw")
+        if self.sink == "pipe":
+            self.recorder = PipeDrain(self.fifo, path, self.PIPE_BYTES)
+            return self.recorder
+        self.recorder = Recorder(self, path)
         # An idle null sink renders up to 2 s of silence ahead and can take
-        # back only as much as its latency, now the recorder's few ms: a
-        # stream that joins before that silence has run out starts late by
-        # what is left of it. Started on a desktop's sink, a stream starts at
-        # once, so the game starts only once the sink has caught up.
-        wait_for("the null sink to catch up", lambda: self.sink_latency() < 0.02, timeout=5,
-                 interval=0.05)
+        # back only as much as its latency, now the recorder's: a stream
+        # that joins before that silence has run out starts late by what is
+        # left of it. Started on a desktop's sink, a stream starts at once,
+        # so the game starts only once the sink has caught up.
+        wait_for("the sink to catch up", lambda: self.sink_latency() < self.recorder_ms / 1000 + 0.02,
+                 timeout=5, interval=0.05)
         return self.recorder
 
     def sink_latency(self):
-        out = subprocess.run(["pactl", "list", "sinks"], env=self.env, capture_output=True,
-                             text=True).stdout
-        for line in out.splitlines():
+        if self.sink == "pipe":  # what the pipe holds, drained in real time
+            return self.PIPE_BYTES / 2 / RATE
+        for line in self.pactl("list", "sinks").stdout.splitlines():
             if line.strip().startswith("Latency:"):
                 return int(line.split()[1]) / 1e6
         return math.inf
@@ -145,9 +183,73 @@ class SoundServer:
         with contextlib.suppress(ProcessLookupError):
             self.signal(signal.SIGCONT)
         end_process(self.recorder)
-        end_process(self.proc)
+        for p in reversed(self.procs):
+            end_process(p)
         self.log.close()
         return False
+
+
+class PipeWireServer(SoundServer):
+    """PipeWire with its pulse layer and session manager, private to the
+    test, with one null sink (made through the pulse layer) as the default
+    output. The sink runs at the period that the streams ask for; the server's
+    own profiler reports the period it ran at."""
+
+    name = "PipeWire"
+
+    def launch(self):
+        os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
+        self.procs = []
+        for prog in ("pipewire", "wireplumber", "pipewire-pulse"):
+            self.procs.append(subprocess.Popen([prog], env=self.env, stdin=subprocess.DEVNULL,
+                                               stdout=self.log, stderr=self.log))
+            time.sleep(0.2)
+
+    def ready(self):
+        # One channel, as the game plays and the recorder records: no mixing
+        # up and down between them.
+        if self.pactl("load-module", *self.sink_module().split(), "channels=1").returncode != 0:
+            raise Skip("PipeWire's pulse layer made no null sink")
+        self.pactl("set-default-sink", "tmnull")
+        self.profiler = None
+
+    def profile(self):
+        self.profiler = subprocess.Popen(
+            ["pw-profiler", "-o", os.path.join(self.folder, "profiler.log")], env=self.env,
+            cwd=self.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def periods(self):
+        """The periods (ms) the server ran at while profiled, most frequent first."""
+        if self.profiler is None:
+            return []
+        self.profiler.send_signal(signal.SIGINT)
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            self.profiler.wait(5)
+        end_process(self.profiler)
+        counts = {}
+        with contextlib.suppress(OSError), open(os.path.join(self.folder, "profiler.log")) as f:
+            for line in f:
+                cols = line.split()
+                if len(cols) > 3:
+                    counts[int(cols[3])] = counts.get(int(cols[3]), 0) + 1
+        return [usec / 1000 for usec, _ in sorted(counts.items(), key=lambda kv: -kv[1])]
+
+    def requested(self):
+        """The period (ms) each stream at the server asks for, by its name."""
+        out = subprocess.run(["pw-dump"], env=self.env, capture_output=True, text=True).stdout
+        asked = {}
+        with contextlib.suppress(ValueError):
+            for o in json.loads(out or "[]"):
+                props = (o.get("info") or {}).get("props") or {}
+                lat = props.get("node.latency")
+                if lat and "/" in lat:
+                    num, den = lat.split("/")
+                    asked[props.get("node.name", "?")] = int(num) * 1000 / int(den)
+        return asked
+
+    def __exit__(self, *exc):
+        end_process(getattr(self, "profiler", None))
+        return super().__exit__(*exc)
 
 
 class Recorder:
@@ -163,7 +265,7 @@ class Recorder:
         self.chunks = []  # (samples up to the chunk's end, arrival time)
         self.proc = subprocess.Popen(
             ["parec", "-d", "tmnull.monitor", "--raw", "--format=s16le", f"--rate={RATE}",
-             "--channels=1", "--latency-msec=5"],
+             "--channels=1", f"--latency-msec={server.recorder_ms}"],
             env=server.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=server.log)
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
@@ -216,6 +318,52 @@ class Recorder:
         if sys.byteorder != "little":
             samples.byteswap()
         return samples
+
+
+class PipeDrain(Recorder):
+    """The pipe sink's reader: as a sound card would, it takes the samples
+    from the pipe in real time, each timed by when it was taken; the pipe
+    (made `size` bytes) holds the sink's latency."""
+
+    def __init__(self, fifo, path, size):
+        self.path, self.data, self.chunks = path, bytearray(), []
+        self.fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        while True:  # the pipe shrinks only once what it holds fits
+            with contextlib.suppress(BlockingIOError):
+                os.read(self.fd, 1 << 20)
+            with contextlib.suppress(OSError):
+                fcntl.fcntl(self.fd, 1031, size)  # F_SETPIPE_SZ
+                break
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self._drain, daemon=True)
+        self.thread.start()
+
+    def _drain(self):
+        t0 = time.monotonic()
+        while not self.stopped.wait(0.002):
+            due = int((time.monotonic() - t0) * RATE) * 2 - len(self.data)
+            if due <= 0:
+                continue
+            with contextlib.suppress(BlockingIOError):
+                chunk = os.read(self.fd, due)
+                if chunk:
+                    self.data += chunk
+                    self.chunks.append((len(self.data) // 2, time.monotonic()))
+                    continue
+            t0 = time.monotonic() - len(self.data) / 2 / RATE  # the pipe ran dry: no catching up
+
+    def poll(self):
+        return 0 if self.stopped.is_set() else None
+
+    def terminate(self):
+        self.stopped.set()
+
+    def wait(self, timeout=None):
+        self.thread.join(timeout)
+        with contextlib.suppress(OSError):
+            os.close(self.fd)
+
+    kill = terminate
 
 
 # ------------------------------------------------------------- analysis
@@ -620,13 +768,181 @@ def play_overlap(x, binary, home):
     return session.failed
 
 
+# (label, server class, sink, recorder's latency in ms, server stopped
+# mid-game, held to the targets: whole and on time; else measured, and
+# failed only on a gross regression)
+CONFIGURATIONS = [
+    ("PulseAudio, a null sink that cannot rewind", SoundServer, "norewinds", 100, False, True),
+    ("PulseAudio, a pipe sink drained in real time", SoundServer, "pipe", None, False, False),
+    ("PipeWire, a null sink", PipeWireServer, "null", 100, False, False),
+    ("PipeWire stopped for 2.6 s mid-game", PipeWireServer, "null", 100, True, False),
+]
+TARGET_MEDIAN, TARGET_MAX = 0.030, 0.060  # from the move, at a sink of short latency
+STALL = 2.6  # seconds the server stack is stopped
+AFTER_STALL = 1.0  # seconds after it resumes, from when pushes are timed
+
+
+def play_pushes(x, binary, home, label, server_class, sink, recorder_ms, stall, strict):
+    """25 pushes and the bounce, each heard whole, each push on time for the
+    sink's latency; with stall, the server stack is stopped after the eighth
+    push and the next comes a second after it resumes."""
+    assets = os.path.dirname(binary)
+    push_lead = lead_of(read_wav(os.path.join(assets, "push.wav")))
+    with server_class(os.path.join(home, "sound"), sink, recorder_ms) as server:
+        os.environ["PULSE_SERVER"] = server.env["PULSE_SERVER"]
+        session = Session(x, binary, home)
+        recorder = server.record()
+        latency = server.sink_latency()
+        played, pushes = [], []
+        try:
+            session.load_prepared(*push_board(), 1.0)
+            if isinstance(server, PipeWireServer):
+                server.profile()
+            with X(x.display) as xlib, session.step(f"{label}: 25 pushes and the bounce"):
+                keys = Keys(session, xlib)
+                pushes.append(keys.tap("x", "the first push"))
+                played.append(("the first push", "push"))
+                time.sleep(1.5)
+                for i in range(ROW6_PUSHES + ROW7_PUSHES - 1):
+                    time.sleep(PUSH_GAP)
+                    if i == ROW6_PUSHES - 1:
+                        keys.tap("slash", "the step down")
+                        time.sleep(PUSH_GAP)
+                    if stall and i == 7:
+                        server.signal(signal.SIGSTOP)
+                        time.sleep(STALL)
+                        server.signal(signal.SIGCONT)
+                        time.sleep(AFTER_STALL)
+                    pushes.append(keys.tap("x" if i < ROW6_PUSHES - 1 else "z", f"push {i + 2}"))
+                    played.append((f"push {i + 2}", "push"))
+                time.sleep(PUSH_GAP)
+                keys.tap("z", "the bounce")
+                played.append(("the bounce", "boing"))
+                time.sleep(1)
+            asked = server.requested() if isinstance(server, PipeWireServer) else {}
+            periods = server.periods() if isinstance(server, PipeWireServer) else []
+            xlib_close(session)
+        finally:
+            if session.game:
+                session.game.stop()
+        samples = recorder.samples()
+    dropped, timed, problems = [], [], []
+    with session.step(f"{label}: each push whole and on time"):
+        whole = check_whole((samples, recorder), played, assets, label, dropped)
+        if strict:
+            problems += whole
+        elif whole:
+            log(f"       not yet whole: {'; '.join(whole)}")
+        for k, m in pushes:
+            t = onset((samples, recorder), k, push_lead)
+            if t is None or t - k > 1.0:
+                problems.append(f"no sound within a second of the push at {k - recorder.start:.2f} s")
+            else:
+                timed.append((k, m, t))
+        fail_on(problems)
+        median, worst = report_latency(timed, f"{label} (sink latency {latency * 1000:.0f} ms)")
+        if periods:
+            log(f"       the server's period: {', '.join(f'{p:.1f}' for p in periods[:3])} ms "
+                f"(most frequent first); asked for: "
+                + ", ".join(f"{n} {v:.1f} ms" for n, v in sorted(asked.items())))
+            # The server rounds a period down to a power of two frames.
+            if periods[0] > asked.get("Tarrowmead", 0) or asked.get("parec", 0) <= periods[0]:
+                raise Failure("the server's period is not the game's choice")
+        allowed = latency + TARGET_MEDIAN if sink == "pipe" else TARGET_MEDIAN
+        if not strict:
+            allowed += GROSS_MEDIAN
+        if median > allowed or (strict and worst > TARGET_MAX):
+            raise Failure(f"median {median * 1000:.0f} ms, max {worst * 1000:.0f} ms from the move: "
+                          f"over {allowed * 1000:.0f} / {TARGET_MAX * 1000:.0f} ms")
+    return session.failed
+
+
+def xlib_close(session):
+    """A close request to the game window: the program ends with status 0."""
+    with X(session.x.display) as xlib:
+        xlib.close_request(session.win)
+    session.game.ends_with_status_0()
+
+
+def play_sound_off(x, binary, home):
+    """"Sound off": no stream at the server while nothing plays; the
+    level's end sound, which plays all the same, opens one that goes once
+    it is over."""
+    assets = os.path.dirname(binary)
+    with SoundServer(os.path.join(home, "sound")) as server:
+        os.environ["PULSE_SERVER"] = server.env["PULSE_SERVER"]
+        session = Session(x, binary, home)
+        recorder = server.record()
+        try:
+            session.write_saved_game(saved_game_lines(*squash_board()))
+            session.start_game()
+            x.click(session.start, 320 + 69 + 34, 426 + 12)  # "Sound off"
+            session.choose_settings(1.0)
+            session.open_game_window(1.0, "load")
+            with session.step("sound off: no stream at the server while nothing plays; the "
+                              "level's end sound opens one, heard whole, that goes after it"):
+                time.sleep(1)
+                if server.streams():
+                    raise Failure("a stream plays into the server while nothing sounds")
+                with X(x.display) as xlib:
+                    k, m = Keys(session, xlib).tap("x", "the squashing push")
+                opened = wait_for("a stream for the level's end sound", server.streams, timeout=3)
+                wait_for("the stream to go once the sound is over", lambda: not server.streams(),
+                         timeout=5)
+                gone = time.monotonic()
+                samples = recorder.samples()
+                problems = check_whole((samples, recorder), [("the level's end", "endoflevel")],
+                                       assets, "sound off", [])
+                lead = lead_of(read_wav(os.path.join(assets, "endoflevel.wav")))
+                t = onset((samples, recorder), k, lead)
+                log(f"       {opened} stream while the sound played; it went {gone - m:.1f} s after "
+                    f"the move; the sound began {(t - m) * 1000 if t else math.nan:.0f} ms after it")
+                fail_on(problems)
+                xlib_close(session)
+        finally:
+            if session.game:
+                session.game.stop()
+    return session.failed
+
+
+def play_no_server(x, binary, home):
+    """No sound server at all: the game idles on the start window at no more
+    than 0.2 % of one core."""
+    os.environ["PULSE_SERVER"] = "unix:" + os.path.join(home, "no-server")
+    session = Session(x, binary, home)
+    try:
+        session.start_game()
+        with session.step("no sound server: the start window idles at 0.2 % of a core or less"):
+            time.sleep(2)
+            used = cpu_seconds(session.game.proc.pid)
+            time.sleep(10)
+            share = (cpu_seconds(session.game.proc.pid) - used) / 10
+            log(f"       {share * 100:.2f} % of a core over 10 s")
+            if share > 0.002:
+                raise Failure(f"{share * 100:.2f} % of a core")
+    finally:
+        if session.game:
+            session.game.stop()
+    return session.failed
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def play(x, paths, home):
     ensure_sound_tools()
     failed = play_main(x, paths[0], home)
-    for run in (play_overlap, play_frozen, play_file_limit):
+    for run in (play_overlap, play_frozen, play_file_limit, play_sound_off, play_no_server):
         folder = os.path.join(home, run.__name__)
         os.makedirs(folder)
         failed = run(x, paths[0], folder) or failed
+    for n, config in enumerate(CONFIGURATIONS):
+        folder = os.path.join(home, f"config-{n + 1}")
+        os.makedirs(folder)
+        failed = play_pushes(x, paths[0], folder, *config) or failed
     return failed
 
 
@@ -638,7 +954,7 @@ def main(argv):
             log(f"SKIPPED: {e}")
             raise
     try:
-        return main_in_x(argv, __doc__, 1, "the sound test", "tm-sound-", run, budget=240,
+        return main_in_x(argv, __doc__, 1, "the sound test", "tm-sound-", run, budget=600,
                          kept="the recordings in sound/monitor-*.raw, the game's output in game.log")
     except Skip:
         return 77

@@ -1,0 +1,67 @@
+#pragma once
+// Feeds the sound server's stream from the mixer, and places a sound started
+// now at the earliest frame of the stream the server can still change.
+#include <QtGlobal>
+#include <cstddef>
+#include <vector>
+
+namespace fw {
+
+class Mixer;
+
+// What the server last said about the stream, in its own units.
+struct ServerTiming {
+  qint64 readIndex = 0;      // bytes the server has taken from the stream
+  qint64 sinkUsec = 0;       // from the read index to what is heard now
+  qint64 transportUsec = 0;  // the time a message takes to the server
+  qint64 ageUsec = 0;        // since the server said it
+};
+
+// The stream as the writer sees it: the server's client library, or a
+// test's model of a server.
+class ServerStream {
+ public:
+  virtual ~ServerStream() = default;
+  // The server's latest timing; false while there is none.
+  virtual bool timing(ServerTiming& t) = 0;
+  // Writes `bytes` bytes, starting `offset` bytes after the end of the
+  // last write (a negative offset: over it).
+  virtual void write(const qint16* data, size_t bytes, qint64 offset) = 0;
+  // Asks the server for fresh timing.
+  virtual void updateTiming() = 0;
+};
+
+// Where the stream is now, in the mixer's frames.
+struct StreamPosition {
+  qint64 heard;     // the frame the player hears
+  qint64 earliest;  // the first frame a write still changes
+};
+
+// A sound started now goes into what the server holds but has not taken
+// yet (its read index on), so it is heard whole on any sink, also one that
+// cannot take back what it has read; and no earlier than kMarginMs after
+// what is heard, where a sink that can take back its frames would be
+// rewound. The server's read index moves on while a write travels to it and
+// in steps of the sink's period: kGuardMs covers both.
+class StreamWriter {
+ public:
+  static constexpr qint64 kMarginMs = 15;
+  static constexpr qint64 kGuardMs = 12;
+
+  StreamWriter(Mixer& mixer, ServerStream& stream) : mixer_(mixer), stream_(stream) {}
+  // The stream starts at the mixer's write position.
+  void begin();
+  // Sounds started since the last fill go over the part the server can
+  // still change; then `bytes` new bytes follow.
+  void fill(size_t bytes);
+  // Where the stream is, by the server's timing.
+  StreamPosition position(const ServerTiming& t) const;
+
+ private:
+  Mixer& mixer_;
+  ServerStream& stream_;
+  qint64 base_ = 0;  // the mixer's frame at the stream's start
+  std::vector<qint16> block_;
+};
+
+}  // namespace fw
