@@ -317,6 +317,7 @@ class PulseDevice : public AudioDevice, public ServerStream {
     t.sinkUsec = qint64(i->sink_usec);
     t.transportUsec = qint64(i->transport_usec);
     t.ageUsec = qint64(pa_timeval_age(&i->timestamp));
+    t.atUsec = qint64(pa_timeval_load(&i->timestamp));
     return true;
   }
   void write(const qint16* data, size_t bytes, qint64 offset) override {

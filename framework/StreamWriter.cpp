@@ -12,7 +12,27 @@ constexpr qint64 kFrameBytes = sizeof(qint16);  // one channel of 16-bit samples
 qint64 framesOf(qint64 usec) { return usec * kMixRate / 1000000; }
 }  // namespace
 
-void StreamWriter::begin() { base_ = mixer_.written(); }
+void StreamWriter::begin() {
+  base_ = mixer_.written();
+  period_ = 0;
+  lastAtUsec_ = -1;
+}
+
+// A read index that moves on by more than twice the time between two
+// reports was taken in a block, which a write may come too late for. A
+// block not seen again for a while (a catch-up after a stall) is forgotten.
+void StreamWriter::learnPeriod(const ServerTiming& t) {
+  if (t.atUsec == lastAtUsec_) return;
+  const qint64 moved = t.readIndex / kFrameBytes - lastRead_;
+  if (lastAtUsec_ >= 0 && moved > 2 * framesOf(t.atUsec - lastAtUsec_)) {
+    period_ = std::max(period_, std::min(moved, kMixRate * kMaxPeriodMs / 1000));
+    periodSeenUsec_ = t.atUsec;
+  } else if (t.atUsec - periodSeenUsec_ > kForgetPeriodMs * 1000) {
+    period_ = 0;
+  }
+  lastRead_ = t.readIndex / kFrameBytes;
+  lastAtUsec_ = t.atUsec;
+}
 
 StreamPosition StreamWriter::position(const ServerTiming& t) const {
   const qint64 read = base_ + t.readIndex / kFrameBytes;
@@ -22,12 +42,13 @@ StreamPosition StreamWriter::position(const ServerTiming& t) const {
   const qint64 heard = std::min(read, read - framesOf(t.sinkUsec) + since);
   const qint64 readNow = read + since + framesOf(t.transportUsec);
   return {heard, std::max(heard + kMixRate * kMarginMs / 1000,
-                          readNow + kMixRate * kGuardMs / 1000)};
+                          readNow + std::max(kMixRate * kGuardMs / 1000, period_))};
 }
 
 void StreamWriter::fill(size_t bytes) {
   ServerTiming t;
   const bool timed = stream_.timing(t);
+  if (timed) learnPeriod(t);
   const StreamPosition at = timed ? position(t) : StreamPosition{-1, mixer_.written()};
   const qint64 frames = mixer_.rewrite(at.earliest, block_);
   if (frames > 0) stream_.write(block_.data(), size_t(frames * kFrameBytes), -frames * kFrameBytes);

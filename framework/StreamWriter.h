@@ -15,6 +15,7 @@ struct ServerTiming {
   qint64 sinkUsec = 0;       // from the read index to what is heard now
   qint64 transportUsec = 0;  // the time a message takes to the server
   qint64 ageUsec = 0;        // since the server said it
+  qint64 atUsec = 0;         // when it said it, on a clock of the writer's
 };
 
 // The stream as the writer sees it: the server's client library, or a
@@ -41,12 +42,16 @@ struct StreamPosition {
 // yet (its read index on), so it is heard whole on any sink, also one that
 // cannot take back what it has read; and no earlier than kMarginMs after
 // what is heard, where a sink that can take back its frames would be
-// rewound. The server's read index moves on while a write travels to it and
-// in steps of the sink's period: kGuardMs covers both.
+// rewound. The server's read index moves on while a write travels to it, in
+// steps of the sink's period: kGuardMs covers a short period, and a sink
+// seen taking its frames in larger blocks (a pipe sink: 93 ms at a time)
+// gets the sound one block on.
 class StreamWriter {
  public:
   static constexpr qint64 kMarginMs = 15;
   static constexpr qint64 kGuardMs = 12;
+  static constexpr qint64 kMaxPeriodMs = 100;
+  static constexpr qint64 kForgetPeriodMs = 2000;
 
   StreamWriter(Mixer& mixer, ServerStream& stream) : mixer_(mixer), stream_(stream) {}
   // The stream starts at the mixer's write position.
@@ -60,7 +65,11 @@ class StreamWriter {
  private:
   Mixer& mixer_;
   ServerStream& stream_;
+  void learnPeriod(const ServerTiming& t);
   qint64 base_ = 0;  // the mixer's frame at the stream's start
+  qint64 period_ = 0;  // the largest block the sink was seen to take
+  qint64 periodSeenUsec_ = 0;
+  qint64 lastRead_ = 0, lastAtUsec_ = -1;  // the report before
   std::vector<qint16> block_;
 };
 

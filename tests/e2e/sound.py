@@ -785,9 +785,11 @@ AFTER_STALL = 1.0  # seconds after it resumes, from when pushes are timed
 def play_pushes(x, binary, home, label, server_class, sink, recorder_ms, stall, strict):
     """25 pushes and the bounce, each heard whole, each push on time for the
     sink's latency; with stall, the server stack is stopped after the eighth
-    push and the next comes a second after it resumes."""
+    push and recorded afresh from a second after it resumes, when the next
+    pushes come."""
     assets = os.path.dirname(binary)
     push_lead = lead_of(read_wav(os.path.join(assets, "push.wav")))
+    parts = []  # (samples, recorder, played, pushes, label): the recordings
     with server_class(os.path.join(home, "sound"), sink, recorder_ms) as server:
         os.environ["PULSE_SERVER"] = server.env["PULSE_SERVER"]
         session = Session(x, binary, home)
@@ -809,13 +811,16 @@ def play_pushes(x, binary, home, label, server_class, sink, recorder_ms, stall, 
                         keys.tap("slash", "the step down")
                         time.sleep(PUSH_GAP)
                     if stall and i == 7:
+                        parts.append((recorder.samples(), recorder, played, pushes, label))
                         server.signal(signal.SIGSTOP)
                         time.sleep(STALL)
                         server.signal(signal.SIGCONT)
                         time.sleep(AFTER_STALL)
+                        recorder = server.record()
+                        played, pushes = [], []
                     pushes.append(keys.tap("x" if i < ROW6_PUSHES - 1 else "z", f"push {i + 2}"))
                     played.append((f"push {i + 2}", "push"))
-                time.sleep(PUSH_GAP)
+                time.sleep(2 * PUSH_GAP)
                 keys.tap("z", "the bounce")
                 played.append(("the bounce", "boing"))
                 time.sleep(1)
@@ -825,22 +830,31 @@ def play_pushes(x, binary, home, label, server_class, sink, recorder_ms, stall, 
         finally:
             if session.game:
                 session.game.stop()
-        samples = recorder.samples()
-    dropped, timed, problems = [], [], []
+        parts.append((recorder.samples(), recorder, played, pushes,
+                      label + (", from a second after it resumed" if stall else "")))
     with session.step(f"{label}: each push whole and on time"):
-        whole = check_whole((samples, recorder), played, assets, label, dropped)
-        if strict:
-            problems += whole
-        elif whole:
-            log(f"       not yet whole: {'; '.join(whole)}")
-        for k, m in pushes:
-            t = onset((samples, recorder), k, push_lead)
-            if t is None or t - k > 1.0:
-                problems.append(f"no sound within a second of the push at {k - recorder.start:.2f} s")
-            else:
-                timed.append((k, m, t))
-        fail_on(problems)
-        median, worst = report_latency(timed, f"{label} (sink latency {latency * 1000:.0f} ms)")
+        for samples, rec, heard, taps, part in parts:
+            held = strict
+            dropped, timed, problems = [], [], []
+            whole = check_whole((samples, rec), heard, assets, part, dropped)
+            if held:
+                problems += whole
+            elif whole:
+                log(f"       not yet whole: {'; '.join(whole)}")
+            for k, m in taps:
+                t = onset((samples, rec), k, push_lead)
+                if t is None or t - k > 1.0:
+                    problems.append(f"no sound within a second of the push at {k - rec.start:.2f} s")
+                else:
+                    timed.append((k, m, t))
+            fail_on(problems)
+            median, worst = report_latency(timed, f"{part} (sink latency {latency * 1000:.0f} ms)")
+            allowed = latency + TARGET_MEDIAN if sink == "pipe" else TARGET_MEDIAN
+            if not held:
+                allowed += GROSS_MEDIAN
+            if median > allowed or (held and sink != "pipe" and worst > TARGET_MAX):
+                raise Failure(f"median {median * 1000:.0f} ms, max {worst * 1000:.0f} ms from the "
+                              f"move: over {allowed * 1000:.0f} / {TARGET_MAX * 1000:.0f} ms")
         if periods:
             log(f"       the server's period: {', '.join(f'{p:.1f}' for p in periods[:3])} ms "
                 f"(most frequent first); asked for: "
@@ -848,12 +862,6 @@ def play_pushes(x, binary, home, label, server_class, sink, recorder_ms, stall, 
             # The server rounds a period down to a power of two frames.
             if periods[0] > asked.get("Tarrowmead", 0) or asked.get("parec", 0) <= periods[0]:
                 raise Failure("the server's period is not the game's choice")
-        allowed = latency + TARGET_MEDIAN if sink == "pipe" else TARGET_MEDIAN
-        if not strict:
-            allowed += GROSS_MEDIAN
-        if median > allowed or (strict and worst > TARGET_MAX):
-            raise Failure(f"median {median * 1000:.0f} ms, max {worst * 1000:.0f} ms from the move: "
-                          f"over {allowed * 1000:.0f} / {TARGET_MAX * 1000:.0f} ms")
     return session.failed
 
 
@@ -891,9 +899,16 @@ def play_sound_off(x, binary, home):
                          timeout=5)
                 gone = time.monotonic()
                 samples = recorder.samples()
-                problems = check_whole((samples, recorder), [("the level's end", "endoflevel")],
-                                       assets, "sound off", [])
-                lead = lead_of(read_wav(os.path.join(assets, "endoflevel.wav")))
+                wav = read_wav(os.path.join(assets, "endoflevel.wav"))
+                problems = [p for p in check_whole((samples, recorder),
+                                                   [("the level's end", "endoflevel")], assets,
+                                                   "sound off", [])
+                            if "whole (match" not in p]
+                # A stream that starts on this null sink loses about 2 ms of
+                # its first 100 ms to the sink's rewind (a plain pacat's too),
+                # so the samples are matched piece by piece.
+                problems += pieces_match(samples, bursts(envelope(samples))[0], wav)
+                lead = lead_of(wav)
                 t = onset((samples, recorder), k, lead)
                 log(f"       {opened} stream while the sound played; it went {gone - m:.1f} s after "
                     f"the move; the sound began {(t - m) * 1000 if t else math.nan:.0f} ms after it")
@@ -903,6 +918,22 @@ def play_sound_off(x, binary, home):
             if session.game:
                 session.game.stop()
     return session.failed
+
+
+def pieces_match(recording, burst, wav, piece=RATE // 20, slack=RATE * 3 // 1000):
+    """The problems found matching wav to the burst 50 ms at a time, each
+    piece where it agrees best within 3 ms of the one before: a sound whole
+    but for a moment lost or doubled by the server."""
+    lag, problems = burst[0] * FRAME - heard_span(envelope(wav))[0] * FRAME, []
+    for off in range(0, len(wav) - piece, piece):
+        seg = wav[off:off + piece]
+        around = range(lag - slack if off else lag - RATE * 15 // 1000,
+                       lag + slack if off else lag + RATE * 15 // 1000)
+        lag = max(around, key=lambda s: correlation(recording[s + off:s + off + piece], seg))
+        c = correlation(recording[lag + off:lag + off + piece], seg)
+        if c < MIN_CORRELATION and sum(v * v for v in seg) > piece * THRESHOLD ** 2:
+            problems.append(f"{off / RATE * 1000:.0f} ms into the sound its samples match {c:.2f}")
+    return problems
 
 
 def play_no_server(x, binary, home):
