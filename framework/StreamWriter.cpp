@@ -1,6 +1,7 @@
 #include "framework/StreamWriter.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "framework/Mixer.h"
 #include "framework/SoundFile.h"
@@ -14,19 +15,24 @@ qint64 framesOf(qint64 usec) { return usec * kMixRate / 1000000; }
 
 void StreamWriter::begin() {
   base_ = mixer_.written();
-  period_ = 0;
+  period_ = lastLeap_ = 0;
   lastAtUsec_ = -1;
 }
 
 // A read index that moves on by more than twice the time between two
-// reports was taken in a block, which a write may come too late for. A
-// block not seen again for a while (a catch-up after a stall) is forgotten.
+// reports, by the same amount twice running, is taken in blocks, which a
+// write may come too late for. A block not seen again for a while is
+// forgotten; a single leap (a stream's start, a catch-up after a stall)
+// teaches nothing.
 void StreamWriter::learnPeriod(const ServerTiming& t) {
   if (t.atUsec == lastAtUsec_) return;
   const qint64 moved = t.readIndex / kFrameBytes - lastRead_;
   if (lastAtUsec_ >= 0 && moved > 2 * framesOf(t.atUsec - lastAtUsec_)) {
-    period_ = std::max(period_, std::min(moved, kMixRate * kMaxPeriodMs / 1000));
-    periodSeenUsec_ = t.atUsec;
+    if (std::abs(moved - lastLeap_) * 4 <= moved) {
+      period_ = std::max(period_, std::min(moved, kMixRate * kMaxPeriodMs / 1000));
+      periodSeenUsec_ = t.atUsec;
+    }
+    lastLeap_ = moved;
   } else if (t.atUsec - periodSeenUsec_ > kForgetPeriodMs * 1000) {
     period_ = 0;
   }

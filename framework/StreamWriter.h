@@ -69,6 +69,7 @@ class StreamWriter {
   qint64 base_ = 0;  // the mixer's frame at the stream's start
   qint64 period_ = 0;  // the largest block the sink was seen to take
   qint64 periodSeenUsec_ = 0;
+  qint64 lastLeap_ = 0;
   qint64 lastRead_ = 0, lastAtUsec_ = -1;  // the report before
   std::vector<qint16> block_;
 };

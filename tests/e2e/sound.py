@@ -558,6 +558,19 @@ def lead_of(wav):
     return next(i for i, v in enumerate(wav) if abs(v) > 2 * THRESHOLD)
 
 
+def timed_pushes(recording, taps, lead, problems):
+    """(key time, move time, onset) of each push (key time, move time) heard
+    within a second of its key; each one not heard goes to `problems`."""
+    timed = []
+    for k, m in taps:
+        t = onset(recording, k, lead)
+        if t is None or t - k > 1.0:
+            problems.append(f"no sound within a second of the push at {k - recording[1].start:.2f} s")
+        else:
+            timed.append((k, m, t))
+    return timed
+
+
 def report_latency(timed, label):
     """timed: (key time, move time, onset) per push. Logs and returns the
     median and max from the move."""
@@ -648,12 +661,7 @@ def play_main(x, binary, home):
         for n, (samples, rec, heard, taps) in enumerate(recordings):
             problems += check_whole((samples, rec), heard, assets,
                                     "before the kill" if n == 0 else "after the restart", dropped)
-            for k, m in taps:
-                t = onset((samples, rec), k, push_lead)
-                if t is None or t - k > 1.0:
-                    problems.append(f"no sound within a second of the push at {k - rec.start:.2f} s")
-                else:
-                    timed.append((k, m, t))
+            timed += timed_pushes((samples, rec), taps, push_lead, problems)
         fail_on(problems)
     with session.step("every push heard on time (fails only on a gross regression)"):
         t = onset((recordings[0][0], recordings[0][1]), first[0], push_lead)
@@ -834,25 +842,19 @@ def play_pushes(x, binary, home, label, server_class, sink, recorder_ms, stall, 
                       label + (", from a second after it resumed" if stall else "")))
     with session.step(f"{label}: each push whole and on time"):
         for samples, rec, heard, taps, part in parts:
-            held = strict
-            dropped, timed, problems = [], [], []
-            whole = check_whole((samples, rec), heard, assets, part, dropped)
-            if held:
+            problems = []
+            whole = check_whole((samples, rec), heard, assets, part, [])
+            if strict:
                 problems += whole
             elif whole:
                 log(f"       not yet whole: {'; '.join(whole)}")
-            for k, m in taps:
-                t = onset((samples, rec), k, push_lead)
-                if t is None or t - k > 1.0:
-                    problems.append(f"no sound within a second of the push at {k - rec.start:.2f} s")
-                else:
-                    timed.append((k, m, t))
+            timed = timed_pushes((samples, rec), taps, push_lead, problems)
             fail_on(problems)
             median, worst = report_latency(timed, f"{part} (sink latency {latency * 1000:.0f} ms)")
             allowed = latency + TARGET_MEDIAN if sink == "pipe" else TARGET_MEDIAN
-            if not held:
+            if not strict:
                 allowed += GROSS_MEDIAN
-            if median > allowed or (held and sink != "pipe" and worst > TARGET_MAX):
+            if median > allowed or (strict and sink != "pipe" and worst > TARGET_MAX):
                 raise Failure(f"median {median * 1000:.0f} ms, max {worst * 1000:.0f} ms from the "
                               f"move: over {allowed * 1000:.0f} / {TARGET_MAX * 1000:.0f} ms")
         if periods:
