@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -36,8 +37,15 @@ AudioOutput::AudioOutput(std::unique_ptr<AudioDevice> device, Mixer& mixer,
 // No device, and none needed until a sound is played: that sound is heard,
 // through a device opened for it.
 void AudioOutput::sleep() {
+  asleep_ = true;
   live_ = true;
   mixer_.setWake(wake_);
+}
+
+qint64 AudioOutput::nextStepIn(qint64 nowMs) const {
+  if (open_) return kStepMs;
+  if (asleep_) return 60 * 1000;
+  return std::max<qint64>(0, retryAt_ - nowMs);
 }
 
 void AudioOutput::say(const QString& what) {
@@ -50,6 +58,7 @@ void AudioOutput::say(const QString& what) {
 void AudioOutput::step(qint64 nowMs) {
   if (!open_) {
     if (!held_ && mixer_.quiet()) return sleep();
+    asleep_ = false;
     if (nowMs < retryAt_) return;
     mixer_.setWake(nullptr);
     const QString why = device_->open(mixer_);
@@ -226,9 +235,7 @@ class PulseDevice : public AudioDevice, public ServerStream {
     writer_->begin();
     const int connected = pa_stream_connect_playback(
         stream_, nullptr, &attr,
-        pa_stream_flags_t(PA_STREAM_EARLY_REQUESTS | PA_STREAM_AUTO_TIMING_UPDATE |
-                          PA_STREAM_START_CORKED),
-        nullptr,
+        pa_stream_flags_t(PA_STREAM_EARLY_REQUESTS | PA_STREAM_AUTO_TIMING_UPDATE), nullptr,
         nullptr);
     pa_threaded_mainloop_unlock(loop_);
     if (connected < 0) return failed(false);
@@ -275,7 +282,6 @@ class PulseDevice : public AudioDevice, public ServerStream {
     lost_ = false;
     prioritised_ = false;
     awaiting_ = false;
-    corked_ = true;
     owed_ = 0;
   }
 
@@ -332,13 +338,6 @@ class PulseDevice : public AudioDevice, public ServerStream {
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
     if (!prioritised_) prioritise();
     writer_->fill(bytes);
-    // The stream plays from its first write on: started before it, the
-    // server would play silence and then take it back for the first
-    // frames, a sound that starts the stream losing a little of its start.
-    if (corked_ && bytes > 0) {
-      corked_ = false;
-      if (pa_operation* o = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(o);
-    }
   }
 
   // Where the system lets it, the loop's thread runs before ordinary work,
@@ -402,7 +401,6 @@ class PulseDevice : public AudioDevice, public ServerStream {
   std::atomic<bool> lost_ = false;
   bool noServer_ = false;
   bool prioritised_ = false;  // on the loop's thread, once
-  bool corked_ = true;        // no write yet, on the loop's thread
   bool awaiting_ = false;     // fresh timing asked for, on the loop's thread
   size_t owed_ = 0;           // bytes the server asked for meanwhile
 };
@@ -479,7 +477,7 @@ struct Keeper {
   std::mutex mutex;  // the output's steps and its closing at the end
   std::condition_variable wake;
   std::atomic<bool> woken = false;  // a step is due now
-  bool stop = false;
+  std::atomic<bool> stop = false;
   std::unique_ptr<AudioOutput> output;
   bool threaded = false;
   bool held = true;  // as the game last chose, also before the output starts
@@ -511,8 +509,10 @@ void startAudioOutput() {
     std::thread([&k, step] {
       std::unique_lock lock(k.mutex);
       while (!k.stop) {
-        step->step(nowMs());
-        k.wake.wait_for(lock, std::chrono::milliseconds(50), [&k] { return k.woken.exchange(false); });
+        const qint64 now = nowMs();
+        step->step(now);
+        k.wake.wait_for(lock, std::chrono::milliseconds(step->nextStepIn(now)),
+                        [&k] { return k.stop || k.woken.exchange(false); });
       }
     }).detach();
   } catch (const std::system_error& e) {

@@ -36,10 +36,15 @@ class AudioOutput {
   static constexpr qint64 kRetryMs = 500;
   static constexpr qint64 kStallMs = 500;
   static constexpr qint64 kIdleMs = 500;
+  static constexpr qint64 kStepMs = 50;
 
   AudioOutput(std::unique_ptr<AudioDevice> device, Mixer& mixer,
               std::function<void()> wake = nullptr);
   void step(qint64 nowMs);
+  // How long after `nowMs` the next step is due: a few times a second while
+  // a device is open, at the next try while none can open, and only when
+  // woken while the output sleeps.
+  qint64 nextStepIn(qint64 nowMs) const;
   // Whether the device stays open while nothing plays (the start: held).
   void hold(bool on) { held_ = on; }
   // Whether what plays now is heard.
@@ -55,6 +60,7 @@ class AudioOutput {
   std::function<void()> wake_;
   std::atomic<bool> held_ = true;
   bool open_ = false;
+  bool asleep_ = false;
   qint64 quietSince_ = -1;
   bool said_ = false;  // this outage has been told
   qint64 retryAt_ = 0;

@@ -49,7 +49,7 @@ struct StreamPosition {
 class StreamWriter {
  public:
   static constexpr qint64 kMarginMs = 15;
-  static constexpr qint64 kGuardMs = 12;
+  static constexpr qint64 kGuardMs = 8;
   static constexpr qint64 kMaxPeriodMs = 100;
   static constexpr qint64 kForgetPeriodMs = 2000;
 

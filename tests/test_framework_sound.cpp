@@ -205,12 +205,11 @@ TEST(SoundMix, ASoundStartsAtTheFirstFrameTheServerCanStillChange) {
     qint64 start;  // frames after the read index
   };
   const Row rows[] = {
-      {"a sink that rewinds, 5 ms of latency", true, 5, 0, 0, 0, 264},
-      {"a sink that rewinds, 1 ms of latency: 15 ms after what is heard", true, 1, 0, 0, 0, 308},
-      {"a sink that cannot rewind, 170 ms of latency", false, 170, 0, 0, 0, 264},
-      {"a long latency, the report 20 ms old and 1 ms on its way", true, 300, 20000, 1000, 0, 727},
+      {"a sink that rewinds, 5 ms of latency: 15 ms after what is heard", true, 5, 0, 0, 0, 220},
+      {"a sink that cannot rewind, 170 ms of latency", false, 170, 0, 0, 0, 176},
+      {"a long latency, the report 20 ms old and 1 ms on its way", true, 300, 20000, 1000, 0, 639},
       {"a clock that lags after a stall: heard 2.6 s behind the read index", false, 2600, 0, 0, 0,
-       264},
+       176},
       {"a sink that cannot rewind and takes 93 ms at a time", false, 186, 0, 0, 2048, 2048},
   };
   for (const Row& row : rows) {
