@@ -473,14 +473,20 @@ class Keys:
         before = self.xlib.grab_raw(*self.rect)
         self.xlib.key_event(key, True)
         pressed = time.monotonic()
-        moved = None
+        moved, down = None, True
         while time.monotonic() - pressed < 1.5:
             if moved is None and self.xlib.grab_raw(*self.rect) != before:
                 moved = time.monotonic()
-            if time.monotonic() - pressed >= 0.07 and moved is not None:
+            # A tap of 70 ms, as a player's: held until the move shows on a
+            # busy screen, the key would move the hero twice.
+            if down and time.monotonic() - pressed >= 0.07:
+                self.xlib.key_event(key, False)
+                down = False
+            if not down and moved is not None:
                 break
             time.sleep(0.001)
-        self.xlib.key_event(key, False)
+        if down:
+            self.xlib.key_event(key, False)
         if moved is None:
             raise Failure(f"{what}: the board did not change within 1.5 s of the key")
         return pressed, moved
