@@ -293,6 +293,9 @@ class PulseDevice : public AudioDevice, public ServerStream {
   static constexpr int kTargetMs = 200;
   static constexpr int kRequestMs = 10;
   static constexpr qint64 kOpenMs = 2000;
+  // A rewrite reaches back over what the server holds, a block of the sink
+  // beyond: the mixer's history must cover it.
+  static_assert(Mixer::kHistory > kMixRate * (kTargetMs + StreamWriter::kMaxPeriodMs) / 1000);
 
   QString failed(bool timedOut) {
     const int error = context_ ? pa_context_errno(context_) : PA_ERR_INTERNAL;

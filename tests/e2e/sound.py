@@ -953,22 +953,28 @@ def play_no_server(x, binary, home):
         session.start_game()
         with session.step("no sound server: the start window idles at 0.2 % of a core or less"):
             time.sleep(2)
-            used = cpu_seconds(session.game.proc.pid)
-            time.sleep(10)
-            share = (cpu_seconds(session.game.proc.pid) - used) / 10
-            log(f"       {share * 100:.2f} % of a core over 10 s")
-            if share > 0.002:
-                raise Failure(f"{share * 100:.2f} % of a core")
+            used = cpu_ticks(session.game.proc.pid)
+            time.sleep(NO_SERVER_SECONDS)
+            ticks = cpu_ticks(session.game.proc.pid) - used
+            per_second = os.sysconf("SC_CLK_TCK")
+            log(f"       {ticks * 100 / per_second / NO_SERVER_SECONDS:.2f} % of a core over "
+                f"{NO_SERVER_SECONDS} s")
+            if ticks > 0.002 * per_second * NO_SERVER_SECONDS + 1e-9:
+                raise Failure(f"{ticks} clock ticks in {NO_SERVER_SECONDS} s")
     finally:
         if session.game:
             session.game.stop()
     return session.failed
 
 
-def cpu_seconds(pid):
+NO_SERVER_SECONDS = 15
+
+
+def cpu_ticks(pid):
+    """The process's CPU time so far, user and system, in clock ticks."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return int(fields[11]) + int(fields[12])
 
 
 def play(x, paths, home):
