@@ -1,7 +1,7 @@
 #pragma once
 // The game's one audio output: opened, watched and opened again on a thread
 // of its own, so that the user-interface thread never waits on the sound
-// server.
+// server. The threads and frames of the sound path: framework/SoundTiming.h.
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
@@ -22,6 +22,9 @@ class AudioDevice {
   // Whether the open device has stopped for good (its server went away).
   virtual bool lost() = 0;
   virtual void close() = 0;
+  // Whether the last open() failed because nothing answers at the server's
+  // address (as opposed to a server that is frozen or refuses the stream).
+  virtual bool noServer() const { return false; }
 };
 
 // Keeps the device open: one step() at a time, a few times a second. A
@@ -70,6 +73,9 @@ class AudioOutput {
   qint64 openedAt_ = 0;
   std::atomic<bool> live_ = false;
 };
+
+// The clock the output is stepped by: ms, monotonic.
+qint64 audioClockMs();
 
 // Starts the thread that keeps the game's output on the system's default
 // device, once; the first sound loaded starts it.

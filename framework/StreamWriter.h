@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "framework/SoundTiming.h"
+
 namespace fw {
 
 class Mixer;
@@ -50,7 +52,7 @@ class StreamWriter {
  public:
   static constexpr qint64 kMarginMs = 15;
   static constexpr qint64 kGuardMs = 8;
-  static constexpr qint64 kMaxPeriodMs = 100;
+  static constexpr qint64 kMaxPeriodMs = kMaxBlockMs;
   static constexpr qint64 kForgetPeriodMs = 2000;
 
   StreamWriter(Mixer& mixer, ServerStream& stream) : mixer_(mixer), stream_(stream) {}
