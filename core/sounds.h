@@ -19,7 +19,10 @@ inline void playsoundalways(Sound* (*sound)()) {
 // Loads, when the game window opens, every sound that the game may play from
 // then on, so that no file is read during play. With sound off only those
 // that are asked for all the same.
+// Sound off, the output holds a stream at the sound server only while a
+// sound plays.
 inline void loadsounds() {
+  fw::holdAudioOutput(Module1::splay);
   _x_boing();
   _x_push();
   _x_endoflevel();

@@ -54,6 +54,14 @@ void Mixer::stopAll() {
   gain_ = 1.0f;
 }
 
+bool Mixer::quiet() const {
+  std::lock_guard lock(mutex_);
+  const qint64 heard = heardNow();
+  return waiting_.empty() && std::none_of(playing_.begin(), playing_.end(), [heard](const Sound* s) {
+           return heard < s->start_ + s->length();
+         });
+}
+
 qint64 Mixer::written() const {
   std::lock_guard lock(mutex_);
   return written_;

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "framework/SoundTiming.h"
+
 class Sound;
 
 namespace fw {
@@ -28,6 +30,8 @@ class Mixer {
   void remove(Sound* s);
   // Nothing plays any more (the output went away or stalled).
   void stopAll();
+  // Whether no sound waits to start or has samples not yet heard.
+  bool quiet() const;
 
   // Fills `bytes` bytes of the stream from the write position on: 16-bit
   // samples at kMixRate, one channel.
@@ -52,7 +56,7 @@ class Mixer {
   // not clipped; each sound alone peaks below it and is mixed as it is.
   static constexpr float kLimit = 0.9f * 32767.0f;
   // How far back a rewrite may reach, in frames (743 ms).
-  static constexpr qint64 kHistory = 16384;
+  static constexpr qint64 kHistory = kHistoryFrames;
 
  private:
   // The frames from `from` on, as 16-bit samples into `out` (any alignment).

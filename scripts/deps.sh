@@ -37,6 +37,6 @@ TM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins
   libxcb-xkb-dev qt6-wayland fonts-noto-color-emoji)
 TM_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-xkb-utils libx11-6
   libxtst6 clang libclang-rt-14-dev desktop-file-utils fontconfig pulseaudio pulseaudio-utils
-  locales strace)
+  locales strace pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
 # The locales under which the tests run the high-score table's date.
 TM_TEST_LOCALES=(de_DE.UTF-8 en_US.UTF-8)

@@ -11,6 +11,7 @@
 #include "framework/AudioOutput.h"
 #include "framework/Mixer.h"
 #include "framework/Sound.h"
+#include "framework/StreamWriter.h"
 #include "framework/testseams.h"
 #include "testsupport.h"
 
@@ -153,6 +154,108 @@ TEST(SoundMix, PlayingFollowsWhatIsHeard) {
   EXPECT_FALSE(s.IsPlaying());
 }
 
+// A server's stream as the writer meets it: the frames it holds, the read
+// index that its sink takes them from and, a latency later, plays them. A
+// write lands where its offset in bytes says; a sink that cannot rewind
+// drops what falls before its read index (and before the block it may take
+// while the write travels), one that can drops only what has been heard.
+struct ModelServer : fw::ServerStream {
+  bool rewinds = true;
+  qint64 sinkUsec = 0, ageUsec = 0, transportUsec = 0;
+  qint64 read = 0, written = 0;  // frames of the stream
+  qint64 nowUsec = 0;
+  qint64 takenOnTheWay = 0;  // frames the sink takes while a write travels
+  std::vector<qint16> frames = std::vector<qint16>(size_t(fw::kMixRate) * 4, 0);
+  bool timing(fw::ServerTiming& t) override {
+    t.readIndex = read * 2;
+    t.sinkUsec = sinkUsec;
+    t.ageUsec = ageUsec;
+    t.transportUsec = transportUsec;
+    t.atUsec = nowUsec - ageUsec;
+    return true;
+  }
+  void write(const qint16* data, size_t bytes, qint64 offset) override {
+    const qint64 at = written + offset / 2;
+    const qint64 first = rewinds ? read - sinkFrames() : read + takenOnTheWay;
+    for (qint64 i = 0; i < qint64(bytes / 2); ++i)
+      if (at + i >= first) frames.at(size_t(at + i)) = data[i];
+    written = at + qint64(bytes / 2);
+  }
+  void updateTiming() override {}
+  qint64 sinkFrames() const { return sinkUsec * fw::kMixRate / 1000000; }
+};
+
+// Where a sound played now starts, by the server's timing: at the first
+// frame the server can still change (its read index, moved on by the
+// report's age and the write's way there, plus a guard for the sink's
+// period), and never before 15 ms after what is heard; it is then found
+// whole in what the server plays, with silence before it, on a sink that
+// cannot take back what it has read as on one that can. It counts as playing
+// until its last frame has been heard.
+TEST(SoundMix, ASoundStartsAtTheFirstFrameTheServerCanStillChange) {
+  StandIn standin;
+  fw::Mixer& mixer = fw::Mixer::instance();
+  const std::vector<qint16> samples = tone(440, 0.5, fw::kMixRate, 2000);
+  Sound s(samples);
+  struct Row {
+    const char* what;
+    bool rewinds;
+    qint64 sinkMs, ageUsec, transportUsec;
+    qint64 block;  // frames the sink takes at a time (0: a few at a time)
+    qint64 start;  // frames after the read index
+  };
+  const Row rows[] = {
+      {"a sink that rewinds, 5 ms of latency: 15 ms after what is heard", true, 5, 0, 0, 0, 220},
+      {"a sink that cannot rewind, 170 ms of latency", false, 170, 0, 0, 0, 176},
+      {"a long latency, the report 20 ms old and 1 ms on its way", true, 300, 20000, 1000, 0, 639},
+      {"a clock that lags after a stall: heard 2.6 s behind the read index", false, 2600, 0, 0, 0,
+       176},
+      {"a sink that cannot rewind and takes 93 ms at a time", false, 186, 0, 0, 2048, 2048},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    mixer.stopAll();
+    ModelServer server;
+    server.rewinds = row.rewinds;
+    server.sinkUsec = row.sinkMs * 1000;
+    fw::StreamWriter writer(mixer, server);
+    writer.begin();
+    writer.fill(2 * 4410);  // the stream's 200 ms
+    // 20 ms a step, the sink taking its frames as they are played or a
+    // block ahead of them.
+    qint64 played = 0;
+    auto step = [&] {
+      played += 441;
+      server.nowUsec += 20000;
+      if (row.block == 0)
+        server.read = played;
+      else if (server.read < played + row.block)
+        server.read = (played / row.block + 1) * row.block;
+      writer.fill(size_t(2 * (server.read + 4410 - server.written)));
+    };
+    for (int i = 0; i < 10; ++i) step();
+    server.ageUsec = row.ageUsec;
+    server.transportUsec = row.transportUsec;
+    server.takenOnTheWay = row.block;
+    s.Play();
+    writer.fill(0);  // the output woken by the play
+    server.ageUsec = server.transportUsec = server.takenOnTheWay = 0;
+    const qint64 start = server.read + row.start;
+    while (server.written < start + qint64(samples.size()) + 100) step();
+    EXPECT_EQ(server.frames[size_t(start - 1)], 0) << "nothing of it before its start";
+    for (size_t i = 0; i < samples.size(); ++i)
+      ASSERT_EQ(server.frames[size_t(start) + i], samples[i]) << i;
+    auto heardUpTo = [&](qint64 frame) {
+      server.read = frame + server.sinkFrames();
+      writer.fill(0);
+    };
+    heardUpTo(start + qint64(samples.size()) - 1);
+    EXPECT_TRUE(s.IsPlaying()) << "its last frame not heard yet";
+    heardUpTo(start + qint64(samples.size()));
+    EXPECT_FALSE(s.IsPlaying());
+  }
+}
+
 // Overlapping loud sounds are turned down, never cut off at full scale; a
 // sound alone, at full volume or the bounce's 93, is mixed as it is.
 TEST(SoundMix, OverlapIsLimitedWhileEachSoundAloneIsExact) {
@@ -183,7 +286,9 @@ TEST(SoundMix, OverlapIsLimitedWhileEachSoundAloneIsExact) {
     // The limiter keeps the sign and never lifts a sample.
     ASSERT_LE(std::abs(int(both[size_t(i)])), std::abs(sum) + 1) << i;
   }
-  EXPECT_LE(loudest, int(fw::Mixer::kLimit) + 1) << "no sample at full scale";
+  // 90 % of full scale, written out: a bound taken from the limiter's own
+  // constant would move with it.
+  EXPECT_LE(loudest, 29491) << "no sample near full scale";
   EXPECT_GT(turnedDown, n / 2) << "the whole overlap is turned down, not only its peaks";
 }
 
@@ -300,7 +405,11 @@ struct FakeDevice : fw::AudioDevice {
     return failWith;
   }
   bool lost() override { return gone; }
-  void close() override { gone = false; }
+  void close() override {
+    gone = false;
+    ++closes;
+  }
+  int closes = 0;
 };
 
 // The output on its own thread, stepped here by hand: a missing output and
@@ -366,6 +475,45 @@ TEST(AudioOutputKeeper, OutagesAreSaidOnceAndSoundComesBack) {
   readStream(4);
   stepFor(50);
   EXPECT_TRUE(s.audible()) << "reading again";
+}
+
+// Not held (sound off), the output opens its device only for a sound: a
+// play wakes it and is heard, the device closes once the sound has been
+// heard and nothing played for half a second, and holding it again (sound
+// on) opens it at once, before anything plays.
+TEST(AudioOutputKeeper, NotHeldTheDeviceIsOpenOnlyWhileASoundPlays) {
+  StandIn standin;
+  auto owned = std::make_unique<FakeDevice>();
+  FakeDevice& dev = *owned;
+  int wakes = 0;
+  fw::AudioOutput out(std::move(owned), fw::Mixer::instance(), [&wakes] { ++wakes; });
+  Sound s(std::vector<qint16>(100, 1000));
+  qint64 now = 0;
+  auto stepFor = [&](qint64 ms) {
+    for (qint64 t = 0; t < ms; t += 50) out.step(now += 50);
+  };
+  out.hold(false);
+  stepFor(1000);
+  EXPECT_EQ(dev.opens, 0) << "nothing plays: no device";
+  EXPECT_TRUE(out.live()) << "a play is heard all the same";
+  s.Play();
+  EXPECT_EQ(wakes, 1) << "the play wakes the output";
+  stepFor(50);
+  EXPECT_EQ(dev.opens, 1);
+  EXPECT_EQ(readStream(4)[0], 1000) << "the waiting play starts with the first read";
+  stepFor(1000);
+  EXPECT_EQ(dev.closes, 0) << "not heard yet";
+  readStream(200);
+  stepFor(400);
+  EXPECT_EQ(dev.closes, 0);
+  stepFor(150);
+  EXPECT_EQ(dev.closes, 1) << "quiet for half a second";
+  stepFor(1000);
+  EXPECT_EQ(dev.opens, 1);
+  out.hold(true);
+  stepFor(50);
+  EXPECT_EQ(dev.opens, 2) << "held: open before anything plays";
+  fw::Mixer::instance().setWake(nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 """One run of the game binary, with its own home and data folder."""
+import contextlib
 import os
+import signal
 import subprocess
 import time
 
@@ -27,8 +29,10 @@ class Game:
     def start(self):
         self.log = open(os.path.join(self.home, "game.log"), "ab")
         self.started = time.monotonic()
+        # A process group of its own: whatever the game starts ends with it.
         self.proc = subprocess.Popen([self.binary], env=self.env(), stdin=subprocess.DEVNULL,
-                                     stdout=self.log, stderr=self.log, cwd=self.home)
+                                     stdout=self.log, stderr=self.log, cwd=self.home,
+                                     start_new_session=True)
         return self
 
     def alive(self):
@@ -37,6 +41,8 @@ class Game:
     def stop(self):
         end_process(self.proc)
         if self.proc is not None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.proc.pid, signal.SIGKILL)
             self.log.close()
 
     def ends_with_status_0(self, within=10):

@@ -4,10 +4,11 @@ the frame of a test script."""
 import contextlib
 import os
 import shutil
+import subprocess
 import time
 
 from boardreader import ROBOT_PAINT, Board, trunc
-from e2ebase import SKIP, Failure, Skip, log, set_budget, wait_for
+from e2ebase import SKIP, Failure, Skip, end_process, log, set_budget, wait_for
 from gamefiles import new_home, saved_game_lines, use_datacheck_beside
 from gameprocess import Game
 from xclient import X, ensure_tools
@@ -354,6 +355,18 @@ class Session:
 
 # ------------------------------------------------------------ a test's main
 
+def session_bus():
+    """A D-Bus session bus of the test's own, as a desktop session has, named
+    in the environment the games inherit; None where dbus-daemon is missing."""
+    if not shutil.which("dbus-daemon"):
+        return None
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    return bus
+
+
 def main_in_x(argv, usage, executables, name, home_prefix, play, budget=None,
               keep_var="TM_E2E_KEEP", kept="screenshots in shots/, the game's output in game.log",
               ending=None):
@@ -384,6 +397,7 @@ def main_in_x(argv, usage, executables, name, home_prefix, play, budget=None,
         return 1
     home = new_home(home_prefix)
     log(f"Xvfb on {server.display}, home folder {home}")
+    bus = session_bus()
     try:
         with X(server.display) as x:
             failed = play(x, paths, home)
@@ -392,6 +406,7 @@ def main_in_x(argv, usage, executables, name, home_prefix, play, budget=None,
         failed = True
     finally:
         server.__exit__(None, None, None)
+        end_process(bus)
     if failed or os.environ.get(keep_var):
         log(f"kept {home} ({kept})")
     else:
