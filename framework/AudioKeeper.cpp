@@ -3,12 +3,11 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "framework/Application.h"
+#include "framework/Log.h"
 #include "framework/AudioDevices.h"
 #include "framework/Mixer.h"
 #include "framework/testseams.h"
@@ -60,8 +59,8 @@ void startAudioOutput() {
       }
     }).detach();
   } catch (const std::system_error& e) {
-    std::fprintf(stderr, "%s: no audio output (its thread did not start: %s); playing without sound\n",
-                 qPrintable(programName()), e.what());
+    qCWarning(lcSound, "no audio output (its thread did not start: %s); playing without sound",
+              e.what());
     return;
   }
   k.output = std::move(output);

@@ -3,9 +3,8 @@
 #include <QString>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
-#include "framework/Application.h"
+#include "framework/Log.h"
 #include "framework/Mixer.h"
 
 namespace fw {
@@ -31,8 +30,7 @@ qint64 AudioOutput::nextStepIn(qint64 nowMs) const {
 void AudioOutput::say(const QString& what) {
   if (said_) return;
   said_ = true;
-  std::fprintf(stderr, "%s: %s; playing without sound\n", qPrintable(programName()),
-               qPrintable(what));
+  qCWarning(lcSound, "%s; playing without sound", qUtf8Printable(what));
 }
 
 void AudioOutput::step(qint64 nowMs) {
