@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <xcb/xcb.h>
@@ -17,6 +18,7 @@
 
 #include "framework/Clock.h"
 #include "framework/Timer.h"
+#include "framework/WaylandLayout.h"
 
 namespace fw {
 
@@ -48,6 +50,9 @@ bool askDetectableRepeat(xcb_connection_t* c) {
   return on;
 }
 }  // namespace
+
+Keyboard::Keyboard() = default;
+Keyboard::~Keyboard() = default;
 
 Keyboard& Keyboard::instance() {
   static Keyboard keyboard;
@@ -106,8 +111,28 @@ bool Keyboard::readsNow(size_t reader, int code) const {
   if (QGuiApplication::modalWindow()) return false;
   const Reader& r = readers_[reader];
   const QWidget* active = QApplication::activeWindow();
+  const bool shared = active && std::find(sharing_.begin(), sharing_.end(), active) != sharing_.end();
   return r.timer && r.timer->Enabled() && r.codes.test(size_t(code)) &&
-         (r.anyWindow || (r.window && (!active || active == r.window->window())));
+         (r.anyWindow || (r.window && (!active || shared || active == r.window->window())));
+}
+
+void Keyboard::dropUnread() {
+  for (size_t i = 0; i < readers_.size(); ++i)
+    for (int code = 0; code < 128; ++code)
+      if (readers_[i].taps.test(size_t(code)) && !readsNow(i, code)) readers_[i].taps.reset(size_t(code));
+  // A tick under way reads what its reader read.
+  for (Tick& t : ticks_) {
+    auto r = std::find_if(readers_.begin(), readers_.end(), [&t](const Reader& x) { return x.timer == t.timer; });
+    if (r == readers_.end()) continue;
+    for (int code = 0; code < 128; ++code)
+      if (t.taps.test(size_t(code)) && !readsNow(size_t(r - readers_.begin()), code)) t.taps.reset(size_t(code));
+  }
+}
+
+void Keyboard::shareKeys(QWidget* window) {
+  sharing_.erase(std::remove(sharing_.begin(), sharing_.end(), nullptr), sharing_.end());
+  if (window && std::find(sharing_.begin(), sharing_.end(), window) == sharing_.end())
+    sharing_.emplace_back(window);
 }
 
 void Keyboard::readBy(Timer* timer, QWidget* window, std::initializer_list<int> codes) {
@@ -269,6 +294,7 @@ void Keyboard::takeKeyboard() {
 }
 
 bool Keyboard::sOnDirection() const {
+  if (wayland_) return wayland_->sOnDirection();
   xcb_connection_t* c = x11_ ? x11Connection() : nullptr;
   if (!c) return false;
   const quint32 first = kScanGrave, count = kScanSlash - kScanGrave + 1;
@@ -289,6 +315,15 @@ bool Keyboard::sOnDirection() const {
   return on;
 }
 
+void Keyboard::setWayland(const QByteArray& keymap) {
+  if (keymap.isEmpty()) {
+    wayland_.reset();
+    return;
+  }
+  wayland_ = std::make_unique<WaylandLayout>();
+  wayland_->setKeymap(keymap);
+}
+
 void Keyboard::install() {
   if (installed_ || !QCoreApplication::instance()) return;
   installed_ = true;
@@ -296,6 +331,13 @@ void Keyboard::install() {
   Clock::instance();
   QCoreApplication::instance()->installEventFilter(this);
   x11_ = QGuiApplication::platformName() == QLatin1String("xcb");
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    // The program makes the repeats and marks them: a release is a release.
+    detectable_ = true;
+    wayland_ = std::make_unique<WaylandLayout>();
+    if (!wayland_->connect())
+      std::fprintf(stderr, "tarrowmead: the keyboard layout is unknown; S is the key that types it\n");
+  }
   if (xcb_connection_t* c = x11_ ? x11Connection() : nullptr) {
     detectable_ = askDetectableRepeat(c);
     if (detectable_) {
@@ -311,7 +353,7 @@ void Keyboard::install() {
 
 int Keyboard::codeFor(const QKeyEvent& e) const {
   const quint32 scan = e.nativeScanCode();
-  const bool byPlace = x11_ && scan != 0;
+  const bool byPlace = (x11_ || wayland_) && scan != 0;
   // Only a key that types S or stands at its place needs the layout.
   const bool sDirection = byPlace && (e.key() == Qt::Key_S || scan == kScanS) && sOnDirection();
   return codeFor(e.key(), scan, e.modifiers(), byPlace, sDirection);
@@ -430,8 +472,8 @@ bool Keyboard::eventFilter(QObject*, QEvent* event) {
     takeKeyboard();
   } else if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) {
     // Another window takes the keyboard: what was pressed for this one is not
-    // read there.
-    dropTaps();
+    // read there, unless that window shares its keys.
+    dropUnread();
   }
   return false;
 }

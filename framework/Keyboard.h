@@ -7,6 +7,7 @@
 #include <bitset>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -15,6 +16,7 @@ class QKeyEvent;
 namespace fw {
 
 class Timer;
+class WaylandLayout;
 namespace testing {
 struct Seams;
 }
@@ -50,14 +52,18 @@ enum ScanCode : quint32 {
 // once a later key event shows that no repeat followed it, or kRepeatMs after
 // it came when the game's thread was not held up meanwhile.
 //
+// On Wayland the program makes a held key's repeats itself and marks them, so
+// a release is up at once there too.
+//
 // The game reads keys by polling, from timers that declare the keys they read
 // (readBy). The keys read now are those of the reading timers that are on,
-// none while a modal window is up or another window has the keyboard. A press
+// none while a modal window is up or another window has the keyboard (a
+// window that shares its keys counts as the reader's own). A press
 // of a key read now that is released before the next tick of its reader (a
 // tap) counts as held in that tick, once, whether the tick asks for it or
 // not: at the tick's end it is dropped. It is dropped too as soon as a
-// reading timer is switched on or off, the window activation changes or a
-// window is blocked. A press of a key that nothing reads now is never read as
+// reading timer is switched on or off or a window is blocked, and when the
+// keyboard goes to a window where its reader does not read it. A press of a key that nothing reads now is never read as
 // a tap. A key already held when the program takes the keyboard from another
 // program counts only once it is let go and pressed anew.
 class Keyboard : public QObject {
@@ -79,6 +85,11 @@ class Keyboard : public QObject {
   // (if any) has the keyboard.
   void readBy(Timer* timer, QWidget* window, std::initializer_list<int> codes);
 
+  // Keys pressed while this window has the keyboard are read as with the
+  // readers' own windows: a window that shows figures beside the game takes
+  // none of its keys.
+  void shareKeys(QWidget* window);
+
   // The key of this event was spent on something else (a window's button):
   // it counts as up until it is pressed again, and its press leaves no tap
   // for the game to read.
@@ -98,8 +109,8 @@ class Keyboard : public QObject {
   // Marks physical keys as held from before the program had the keyboard.
   void heldElsewhere(const std::vector<quint32>& scanCodes);
 
-  // The game's code for a key event, -1 if none. With scan codes (X11
-  // keycodes) the four directions are physical keys and nothing else moves
+  // The game's code for a key event, -1 if none. With scan codes (XKB
+  // keycodes, on X11 and on Wayland) the four directions are physical keys and nothing else moves
   // the hero; S is the key that types it, or the key at the place of S when
   // the layout types S on a direction's key. Without scan codes the keys go
   // by what they type.
@@ -117,8 +128,12 @@ class Keyboard : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend struct testing::Seams;  // keys pressed and released by hand
-  Keyboard() = default;
+  friend struct testing::Seams;  // keys pressed and released by hand, the platform
+  Keyboard();
+  ~Keyboard() override;
+  // Reads keys as on Wayland, with this keymap (XKB text) for the layout, or
+  // as before install() when the text is empty.
+  void setWayland(const QByteArray& keymap);
   // A key of its own for a code, as a key event without scan code or time.
   void setKey(int code, bool down);
   // Releases every key and forgets every tap, press record and the repeat mode.
@@ -132,6 +147,8 @@ class Keyboard : public QObject {
   bool held(int code);
   // Whether readers_[reader] reads the key now.
   bool readsNow(size_t reader, int code) const;
+  // Drops the taps that their readers do not read now.
+  void dropUnread();
   void keyEvent(const QKeyEvent& e);
   // repeat: the press came at the time of the key's last release.
   void press(quint64 key, int code, bool repeat);
@@ -141,8 +158,8 @@ class Keyboard : public QObject {
   void tick(Timer* timer, bool begin);
   // Also whenever a reading timer is switched on or off.
   void dropTaps();
-  // On X11: whether the layout types S on a direction's key; the keys held
-  // now that the program has not seen pressed.
+  // On X11 and Wayland: whether the layout types S on a direction's key. On
+  // X11: the keys held now that the program has not seen pressed.
   bool sOnDirection() const;
   // On X11: whether the server holds the key down now (true elsewhere).
   bool serverHolds(quint32 scan);
@@ -180,9 +197,11 @@ class Keyboard : public QObject {
   std::vector<Tick> ticks_;    // innermost last
   std::map<quint64, Times> times_;
   std::set<quint64> elsewhere_;  // held since before the program had the keyboard
+  std::vector<QPointer<QWidget>> sharing_;  // windows that share the readers' keys
   quint64 latest_ = 0;
   bool installed_ = false;
   bool x11_ = false;
+  std::unique_ptr<WaylandLayout> wayland_;  // on Wayland
   bool detectable_ = false;
   // The server's key state, asked once per tick.
   std::array<quint8, 32> keymap_{};

@@ -4,6 +4,7 @@
 
 #include "core/Module1.h"
 #include "core/gamewindow.h"
+#include "framework/Keyboard.h"
 #include "framework/Text.h"
 
 using namespace Module1;
@@ -20,10 +21,13 @@ const char* const kCaptions[9] = {"total mons", "active mons", "monstrapped",
 }  // namespace
 
 stats::stats() {
-  // The game polls its keys from the game window: this window is shown
-  // without being activated and never takes the keyboard focus.
+  // The game's keys belong to the game window: this window is shown without
+  // being activated. Where the desktop gives it the keyboard all the same
+  // (Wayland, some window managers), the game reads its keys here as in the
+  // game window; it does accept the focus, because an X window that refuses
+  // it gets no keys under Xwayland, not even for the game.
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  fw::Keyboard::instance().shareKeys(this);
   // The game window is the program: closing it ends the run even while this
   // window is still open.
   setAttribute(Qt::WA_QuitOnClose, false);
