@@ -51,6 +51,14 @@ bool askDetectableRepeat(xcb_connection_t* c) {
 }
 }  // namespace
 
+bool Keyboard::xwayland() {
+  // Xwayland names itself no differently from other X servers; the Wayland
+  // session around it shows in the environment it gives its programs.
+  return QGuiApplication::platformName() == QLatin1String("xcb") &&
+         (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+          qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"));
+}
+
 Keyboard::Keyboard() = default;
 Keyboard::~Keyboard() = default;
 
@@ -61,6 +69,8 @@ Keyboard& Keyboard::instance() {
 
 bool Keyboard::AsyncKeyDown(int code) {
   if (!validCode(code)) return false;
+  // The keys pressed while a box is up are the box's.
+  if (QGuiApplication::modalWindow()) return false;
   bool tapped = false;
   for (auto it = ticks_.rbegin(); it != ticks_.rend(); ++it) {
     if (!it->timer) continue;

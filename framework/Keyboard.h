@@ -72,7 +72,7 @@ class Keyboard : public QObject {
   static Keyboard& instance();
 
   // Whether the key is held now, or, inside a tick of a timer that reads it,
-  // was tapped before that tick.
+  // was tapped before that tick; never while a modal window is up.
   bool AsyncKeyDown(int code);
   bool AsyncControlKey() { return held(kKeyControl); }
   bool AsyncAltKey() { return held(kKeyAlt); }
@@ -102,6 +102,11 @@ class Keyboard : public QObject {
   // The time of the latest key event seen: every key pressed up to then was
   // pressed before now.
   quint64 latestEventTime() const { return latest_; }
+
+  // Whether the program runs on X in a Wayland session (Xwayland): there the
+  // compositor gives the keyboard to the windows it focuses, and an X window
+  // that refuses the focus gets no key at all.
+  static bool xwayland();
 
   // Whether the window system sends a held key's repeats as presses alone.
   bool detectableRepeat() const { return detectable_; }

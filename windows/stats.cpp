@@ -21,12 +21,13 @@ const char* const kCaptions[9] = {"total mons", "active mons", "monstrapped",
 }  // namespace
 
 stats::stats() {
-  // The game's keys belong to the game window: this window is shown without
-  // being activated. Where the desktop gives it the keyboard all the same
-  // (Wayland, some window managers), the game reads its keys here as in the
-  // game window; it does accept the focus, because an X window that refuses
-  // it gets no keys under Xwayland, not even for the game.
+  // The game polls its keys from the game window: this window is shown
+  // without being activated and does not take the keyboard focus. Where the
+  // desktop gives it the keyboard all the same (Wayland, some window
+  // managers), the game reads its keys here as in the game window; under
+  // Xwayland it must accept the focus, or those keys reach no window at all.
   setAttribute(Qt::WA_ShowWithoutActivating);
+  if (!fw::Keyboard::xwayland()) setWindowFlag(Qt::WindowDoesNotAcceptFocus);
   fw::Keyboard::instance().shareKeys(this);
   // The game window is the program: closing it ends the run even while this
   // window is still open.
