@@ -5,8 +5,10 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,9 +22,18 @@
 #include "framework/Timer.h"
 #include "framework/WaylandLayout.h"
 
+// Each key read held and each release as the program takes them, with the
+// time (ms on the monotonic clock): off unless asked for with
+// QT_LOGGING_RULES="tarrowmead.keys.debug=true"; the key tests read it.
+Q_LOGGING_CATEGORY(lcKeys, "tarrowmead.keys", QtInfoMsg)
+
 namespace fw {
 
 namespace {
+double monotonicMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 bool validCode(int code) { return code >= 0 && code < 128; }
 
 // Qt's own connection to the X server, or null on another platform.
@@ -78,7 +89,9 @@ bool Keyboard::AsyncKeyDown(int code) {
     it->taps.reset(size_t(code));
     break;
   }
-  return held(code) || tapped;
+  const bool down = held(code) || tapped;
+  if (down) qCDebug(lcKeys, "read %d at %.1f", code, monotonicMs());
+  return down;
 }
 
 bool Keyboard::held(int code) {
@@ -413,6 +426,7 @@ void Keyboard::keyEvent(const QKeyEvent& e) {
   // and Qt does not always mark them.
   if (e.isAutoRepeat()) return;
   const bool down = e.type() == QEvent::KeyPress;
+  if (!down) qCDebug(lcKeys, "up %u at %.1f", e.nativeScanCode(), monotonicMs());
   // A release is matched to its press by the physical key: with Shift
   // let go first, Shift+2 comes up as "2", not as the "@" it pressed.
   const int code = codeFor(e);
