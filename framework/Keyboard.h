@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+#include "framework/KeyMapping.h"
+
 class QKeyEvent;
 
 namespace fw {
@@ -21,51 +23,47 @@ namespace testing {
 struct Seams;
 }
 
-// Key codes the game asks for.
-enum KeyCode : int {
-  kKeyS = 0x01,
-  kKeyZ = 0x06,
-  kKeyX = 0x07,
-  kKeySlash = 0x2C,  // down: the key right of the full stop on a US keyboard
-  kKeySpace = 0x31,
-  kKeyGrave = 0x32,  // up: the key left of 1 on a US keyboard
-  kKeyEscape = 0x35,
-  kKeyAlt = 0x3A,    // Alt or AltGr
-  kKeyControl = 0x3B,
-};
-
-// The X11 keycodes of the places of Z, X, "/", the key left of 1 and S on a
-// US keyboard: the same keys on every layout.
-enum ScanCode : quint32 {
-  kScanZ = 52,
-  kScanX = 53,
-  kScanSlash = 61,
-  kScanGrave = 49,
-  kScanS = 39,
-};
-
 // A key counts as held from the press of a physical key to the release of
 // that same key, whatever the modifiers did in between. Auto-repeat is never
-// a release: on X11 the server is asked to send a held key's repeats as
-// presses alone; where it cannot, a release that a press of the same key
-// with the same event time follows is a repeat, so a release takes effect
-// once a later key event shows that no repeat followed it, or kRepeatMs after
-// it came when the game's thread was not held up meanwhile.
+// a release. What each key event does, by the way the window system sends a
+// held key's repeats (on X11 the server is asked for presses alone; on
+// Wayland the program makes the repeats itself and marks them):
 //
-// On Wayland the program makes a held key's repeats itself and marks them, so
-// a release is up at once there too.
+//   event                      | repeats as presses alone   | repeats as a release and a press
+//                              | (detectable, Wayland)      | of the same event time
+//   ---------------------------+----------------------------+----------------------------------
+//   a repeat Qt marks          | nothing                    | nothing
+//   press of a key that is up  | held, and a tap for every reader that reads it now
+//   press of a key held        | a repeat: nothing          | the same press seen again: nothing
+//   press at the event time of | the server sends pairs     | a repeat: held again
+//   the key's release          | after all: the right column|
+//                              | from now on                |
+//   press of a releasing key   | -                          | at another time: released, then
+//                              |                            | pressed anew (a tap)
+//   release                    | up at once                 | releasing: up once a later key event
+//                              |                            | shows no repeat followed, or kRepeatMs
+//                              |                            | after it on a tick that did not run late
+//   press, repeat or release of a key held since before the program had the keyboard:
+//                                nothing, until it is released and pressed anew
+//   a box comes up, or another program takes the keyboard: every key up, every tap dropped
+//   a reading timer switched on or off: every tap dropped
+//   the keyboard goes to another window: the taps their readers do not read now dropped
+//
+// While a key counts as held, the X server is asked once per tick whether it
+// still holds it: a release it has sent may wait, unread, behind a busy
+// moment.
 //
 // The game reads keys by polling, from timers that declare the keys they read
 // (readBy). The keys read now are those of the reading timers that are on,
 // none while a modal window is up or another window has the keyboard (a
-// window that shares its keys counts as the reader's own). A press
-// of a key read now that is released before the next tick of its reader (a
-// tap) counts as held in that tick, once, whether the tick asks for it or
-// not: at the tick's end it is dropped. It is dropped too as soon as a
-// reading timer is switched on or off or a window is blocked, and when the
-// keyboard goes to a window where its reader does not read it. A press of a key that nothing reads now is never read as
-// a tap. A key already held when the program takes the keyboard from another
-// program counts only once it is let go and pressed anew.
+// window that shares its keys counts as the reader's own). A press of a key
+// read now that is released before the next tick of its reader (a tap) counts
+// as held in that tick, once, whether the tick asks for it or not: at the
+// tick's end it is dropped. A press of a key that nothing reads now is never
+// read as a tap. While a modal window is up no key is read at all.
+//
+// The server's part is in X11Keys (X11) and WaylandLayout (Wayland); the way
+// from an event to a game code is in KeyMapping.
 class Keyboard : public QObject {
   Q_OBJECT
  public:
@@ -103,24 +101,17 @@ class Keyboard : public QObject {
   // pressed before now.
   quint64 latestEventTime() const { return latest_; }
 
-  // Whether the program runs on X in a Wayland session (Xwayland): there the
-  // compositor gives the keyboard to the windows it focuses, and an X window
-  // that refuses the focus gets no key at all.
-  static bool xwayland();
-
   // Whether the window system sends a held key's repeats as presses alone.
   bool detectableRepeat() const { return detectable_; }
 
   // Marks physical keys as held from before the program had the keyboard.
   void heldElsewhere(const std::vector<quint32>& scanCodes);
 
-  // The game's code for a key event, -1 if none. With scan codes (XKB
-  // keycodes, on X11 and on Wayland) the four directions are physical keys and nothing else moves
-  // the hero; S is the key that types it, or the key at the place of S when
-  // the layout types S on a direction's key. Without scan codes the keys go
-  // by what they type.
-  static int codeFor(int qtKey, quint32 nativeScanCode, Qt::KeyboardModifiers mods,
-                     bool byPlace, bool sOnDirection);
+  // The game's code for a key event, -1 if none (keymap::codeFor).
+  static int codeFor(int qtKey, quint32 nativeScanCode, Qt::KeyboardModifiers mods, bool byPlace,
+                     bool sOnDirection) {
+    return keymap::codeFor(qtKey, nativeScanCode, mods, byPlace, sOnDirection);
+  }
 
   // How long a release waits for the press of an auto-repeat (ms), when the
   // server cannot send repeats without releases.
@@ -145,9 +136,6 @@ class Keyboard : public QObject {
   void releaseAll();
   void setDetectableRepeat(bool on) { detectable_ = on; }
   int codeFor(const QKeyEvent& e) const;
-  // A physical key: its scan code, or for events without one, the code it
-  // maps to or else its Qt key (each kept apart from every scan code).
-  static quint64 physicalKey(quint32 nativeScanCode, int code, int qtKey);
   quint64 physicalKey(const QKeyEvent& e) const;
   bool held(int code);
   // Whether readers_[reader] reads the key now.
@@ -209,7 +197,7 @@ class Keyboard : public QObject {
   std::unique_ptr<WaylandLayout> wayland_;  // on Wayland
   bool detectable_ = false;
   // The server's key state, asked once per tick.
-  std::array<quint8, 32> keymap_{};
+  std::array<quint8, 32> keymap_{};  // as x11keys::KeyState
   bool keymapValid_ = false;
   const Timer* keymapTick_ = nullptr;
   quint64 keymapSerial_ = 0, tickSerial_ = 0;

@@ -2,6 +2,23 @@
 // read in a reader's ticks, keys held elsewhere, the key layouts (X11 and
 // Wayland), keys that modal windows and menus take, and the windows a key
 // is read in.
+//
+// Every test of the keys, from the key event to the game:
+//   here (framework/Keyboard, KeyMapping, WaylandLayout):
+//     Keys.*        events, physical keys, repeats, keys held elsewhere, boxes,
+//                   menus, Wayland events, the windows a tap is read in
+//     KeyTicks.*    taps read in the next tick of their reader
+//     KeyLayouts.*  every function on one key on each layout, X11 and Wayland
+//   test_framework_windows.cpp  Windows.RepeatsOfAHeldKeyPressNoButton,
+//                   Windows.AKeyHeldFromBeforeAWindowTypesNothingIntoItsTextField,
+//                   Windows.TheMenuBarNeverKeepsTheGamesKeys
+//   test_game_hero.cpp   Hero.* holds, taps, rolls, key priority, Ctrl+Alt+S
+//   test_game_flow.cpp   Flow.* pause and save keys; KeyPhases.* a key in one
+//                   phase is not read in another, repeats under load
+//   end to end (tests/e2e): keys.py on X11 (phases, menus, busy machine,
+//                   name entry, de and Dvorak layouts), wayland_keys.py under
+//                   sway natively and through Xwayland (us, de, fr; held keys;
+//                   taps with the statistics window up)
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -5,6 +5,7 @@
 #include "core/Module1.h"
 #include "core/gamewindow.h"
 #include "framework/Keyboard.h"
+#include "framework/X11Keys.h"
 #include "framework/Text.h"
 
 using namespace Module1;
@@ -27,7 +28,7 @@ stats::stats() {
   // managers), the game reads its keys here as in the game window; under
   // Xwayland it must accept the focus, or those keys reach no window at all.
   setAttribute(Qt::WA_ShowWithoutActivating);
-  if (!fw::Keyboard::xwayland()) setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  if (!fw::x11keys::xwayland()) setWindowFlag(Qt::WindowDoesNotAcceptFocus);
   fw::Keyboard::instance().shareKeys(this);
   // The game window is the program: closing it ends the run even while this
   // window is still open.

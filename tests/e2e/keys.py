@@ -148,6 +148,16 @@ class Keys(Windows):
         time.sleep(ms / 1000)
         self.up(key)
 
+    def tap_moves(self, key, move, codes, hero):
+        """Taps the key and waits for the hero's move on the move key `move`
+        to show; returns the board and the hero's cell after it."""
+        want, hero_after = hero_move(codes, hero, move)
+        self.tap(key)
+        wait_for("the move on the screen", lambda: not board_mismatches(
+            self.read_board(), want), timeout=1.5)
+        time.sleep(HERO_REST_SECONDS)
+        return want, hero_after
+
     # A player's next key comes a moment after the Space that paused or
     # resumed; a key pressed while the game still waits for that Space to
     # come up belongs to the wait, and nothing else reads it.
@@ -405,7 +415,7 @@ class Keys(Windows):
             if up is not None and reads and max(reads) < up:
                 log(f"       {key} held {seen - t0:.2f} s: {after} step(s) after release, read "
                     f"{up - max(reads):.0f} ms before the release reached the game (the busy "
-                    "machine showed the move late): no fault of the game")
+                    "machine showed the move late or held the release up): no fault of the game")
                 return 0
             log(f"       {key} held {seen - t0:.2f} s: {after} step(s) after release" +
                 (", the key read held after the game had the release" if up is not None else
@@ -490,12 +500,7 @@ class Keys(Windows):
                     ("x", "x", "X moves right")]:
                 with self.step(what):
                     if move:
-                        want, hero_after = hero_move(codes, hero, move)
-                        self.tap(key)
-                        wait_for("the move on the screen", lambda: not board_mismatches(
-                            self.read_board(), want), timeout=1.5)
-                        time.sleep(HERO_REST_SECONDS)
-                        codes, hero = want, hero_after
+                        codes, hero = self.tap_moves(key, move, codes, hero)
                     else:
                         self.tap(key)
                         time.sleep(0.4)

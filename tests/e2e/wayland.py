@@ -230,6 +230,10 @@ class Desktop:
     def key_event(self, key, down):
         self.keyboard.key_event(key, down)
 
+    def keycode(self, key):
+        """The XKB keycode of the key (an X keycode stays as it is)."""
+        return key if isinstance(key, int) else EVDEV[key] + 8
+
     def key(self, key):
         self.key_event(key, True)
         time.sleep(0.03)

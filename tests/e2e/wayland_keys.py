@@ -26,10 +26,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (HERO_REST_SECONDS, SKIP, START_SIZE, Board, Failure, Game, Skip,  # noqa: E402
-                     board_mismatches, fail_on, hero_move, log, new_home, saved_game_lines,
-                     set_budget, wait_for)
-from keys import Keys, row_game  # noqa: E402
+from harness import (SKIP, START_SIZE, Board, Failure, Skip, board_mismatches,  # noqa: E402
+                     fail_on, log, new_home, saved_game_lines, set_budget, wait_for)
+from keys import Keys, KeyTracedGame, row_game  # noqa: E402
 from wayland import Desktop, Keyboard, Sway  # noqa: E402
 
 # Of 10 taps on the pause screen, at least this many must work.
@@ -37,7 +36,7 @@ TAPS, TAPS_NEEDED = 10, 9
 STATS_TITLE = "Untitled"
 
 
-class SwayGame(Game):
+class SwayGame(KeyTracedGame):
     """The game as a client of the session: native Wayland, or X through Xwayland."""
 
     def __init__(self, binary, sway, home, native):
@@ -116,12 +115,7 @@ class WaylandKeys(Keys):
                               ("slash", 'the key at the place of "/" moves down'),
                               ("x", "the key at the place of X moves right")]:
                 with self.step(f"{layout}: {what}"):
-                    want, hero_after = hero_move(codes, hero, key)
-                    self.tap(key)
-                    wait_for("the move on the screen", lambda: not board_mismatches(
-                        self.read_board(), want), timeout=1.5)
-                    time.sleep(HERO_REST_SECONDS)
-                    codes, hero = want, hero_after
+                    codes, hero = self.tap_moves_again(key, codes, hero)
             if letter_z:
                 with self.step(f'{layout}: the key that types "z" moves nothing'):
                     self.tap(letter_z)
@@ -130,6 +124,36 @@ class WaylandKeys(Keys):
             self.game.stop()
             self.game = None
         self.keyboard.layout("us")
+
+    def tap(self, key, ms=70):
+        t0 = time.monotonic()
+        super().tap(key, ms)
+        self.tap_seconds = time.monotonic() - t0
+
+    def tap_moves_again(self, key, codes, hero):
+        """tap_moves, tried again from where the hero stands when the busy
+        machine held the test up mid-tap long enough for a second step."""
+        for attempt in range(3):
+            try:
+                return self.tap_moves(key, key, codes, hero)
+            except Failure:
+                if self.tap_seconds < 0.1 or attempt == 2:
+                    raise
+                log(f"       the tap lasted {self.tap_seconds * 1000:.0f} ms on this busy machine: "
+                    "again from where the hero stands")
+                time.sleep(0.5)
+                codes, hero = self.hero_moved_to(codes)
+
+    def hero_moved_to(self, codes):
+        """The board with the hero where the screen shows him (the robot stays
+        shut in its corner), and his cell."""
+        figures = [cell for cell, what in self.read_board().items()
+                   if what == "figure" and cell != (1, 1)]
+        if len(figures) != 1:
+            raise Failure(f"the hero is not on one cell: {figures}")
+        moved = [[0 if code == 2 else code for code in column] for column in codes]
+        moved[figures[0][0]][figures[0][1]] = 2
+        return moved, figures[0]
 
     def run_held(self):
         log("-- run 2: held keys give no step after release")
