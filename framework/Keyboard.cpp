@@ -5,49 +5,32 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
-#include <xcb/xcb.h>
-// The XKB header names a field "explicit", a word of C++.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
-
 #include "framework/Clock.h"
+#include "framework/Log.h"
 #include "framework/Timer.h"
+#include "framework/WaylandLayout.h"
+#include "framework/X11Keys.h"
 
 namespace fw {
 
 namespace {
+double monotonicMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 bool validCode(int code) { return code >= 0 && code < 128; }
 
-// Qt's own connection to the X server, or null on another platform.
-xcb_connection_t* x11Connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
-// Asks the server to send a held key's repeats as presses alone, with one
-// release when the key comes up (XKB's detectable auto-repeat, a flag of
-// each client). Returns whether the server does so.
-bool askDetectableRepeat(xcb_connection_t* c) {
-  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xkb_id);
-  if (!ext || !ext->present) return false;
-  auto* use = xcb_xkb_use_extension_reply(
-      c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
-  const bool supported = use && use->supported;
-  std::free(use);
-  if (!supported) return false;
-  const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-  auto* reply = xcb_xkb_per_client_flags_reply(
-      c, xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr);
-  const bool on = reply && (reply->supported & flag) && (reply->value & flag);
-  std::free(reply);
-  return on;
-}
 }  // namespace
+
+Keyboard::Keyboard() = default;
+Keyboard::~Keyboard() = default;
 
 Keyboard& Keyboard::instance() {
   static Keyboard keyboard;
@@ -56,6 +39,8 @@ Keyboard& Keyboard::instance() {
 
 bool Keyboard::AsyncKeyDown(int code) {
   if (!validCode(code)) return false;
+  // The keys pressed while a box is up are the box's.
+  if (QGuiApplication::modalWindow()) return false;
   bool tapped = false;
   for (auto it = ticks_.rbegin(); it != ticks_.rend(); ++it) {
     if (!it->timer) continue;
@@ -63,7 +48,9 @@ bool Keyboard::AsyncKeyDown(int code) {
     it->taps.reset(size_t(code));
     break;
   }
-  return held(code) || tapped;
+  const bool down = held(code) || tapped;
+  if (down) qCDebug(lcKeys, "read %d at %.1f", code, monotonicMs());
+  return down;
 }
 
 bool Keyboard::held(int code) {
@@ -85,16 +72,12 @@ bool Keyboard::held(int code) {
 }
 
 bool Keyboard::serverHolds(quint32 scan) {
-  xcb_connection_t* c = x11_ ? x11Connection() : nullptr;
-  if (!c) return true;
+  if (!x11_) return true;
   // One question to the server for each tick (or each read outside ticks).
   const Timer* tick = nullptr;
   for (auto it = ticks_.rbegin(); it != ticks_.rend() && !tick; ++it) tick = it->timer;
   if (!keymapValid_ || !tick || keymapTick_ != tick || keymapSerial_ != tickSerial_) {
-    auto* reply = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
-    if (!reply) return true;
-    std::copy(std::begin(reply->keys), std::end(reply->keys), keymap_.begin());
-    std::free(reply);
+    if (!x11keys::keysHeld(keymap_)) return true;
     keymapValid_ = tick != nullptr;
     keymapTick_ = tick;
     keymapSerial_ = tickSerial_;
@@ -106,8 +89,28 @@ bool Keyboard::readsNow(size_t reader, int code) const {
   if (QGuiApplication::modalWindow()) return false;
   const Reader& r = readers_[reader];
   const QWidget* active = QApplication::activeWindow();
+  const bool shared = active && std::find(sharing_.begin(), sharing_.end(), active) != sharing_.end();
   return r.timer && r.timer->Enabled() && r.codes.test(size_t(code)) &&
-         (r.anyWindow || (r.window && (!active || active == r.window->window())));
+         (r.anyWindow || (r.window && (!active || shared || active == r.window->window())));
+}
+
+void Keyboard::dropUnread() {
+  for (size_t i = 0; i < readers_.size(); ++i)
+    for (int code = 0; code < 128; ++code)
+      if (readers_[i].taps.test(size_t(code)) && !readsNow(i, code)) readers_[i].taps.reset(size_t(code));
+  // A tick under way reads what its reader read.
+  for (Tick& t : ticks_) {
+    auto r = std::find_if(readers_.begin(), readers_.end(), [&t](const Reader& x) { return x.timer == t.timer; });
+    if (r == readers_.end()) continue;
+    for (int code = 0; code < 128; ++code)
+      if (t.taps.test(size_t(code)) && !readsNow(size_t(r - readers_.begin()), code)) t.taps.reset(size_t(code));
+  }
+}
+
+void Keyboard::shareKeys(QWidget* window) {
+  sharing_.erase(std::remove(sharing_.begin(), sharing_.end(), nullptr), sharing_.end());
+  if (window && std::find(sharing_.begin(), sharing_.end(), window) == sharing_.end())
+    sharing_.emplace_back(window);
 }
 
 void Keyboard::readBy(Timer* timer, QWidget* window, std::initializer_list<int> codes) {
@@ -146,14 +149,9 @@ void Keyboard::dropTaps() {
   for (Tick& t : ticks_) t.taps.reset();
 }
 
-quint64 Keyboard::physicalKey(quint32 nativeScanCode, int code, int qtKey) {
-  if (nativeScanCode != 0) return nativeScanCode;
-  return code >= 0 ? (quint64(1) << 32) | quint32(code) : (quint64(2) << 32) | quint32(qtKey);
-}
-
 quint64 Keyboard::physicalKey(const QKeyEvent& e) const {
   if (e.nativeScanCode() != 0) return e.nativeScanCode();
-  return physicalKey(0, codeFor(e), e.key());
+  return keymap::physicalKey(0, codeFor(e), e.key());
 }
 
 bool Keyboard::pressedBy(const QKeyEvent& e, quint64 time) const {
@@ -221,7 +219,7 @@ void Keyboard::release(quint64 key, quint64 time) {
 
 void Keyboard::setKey(int code, bool down) {
   if (!validCode(code)) return;
-  const quint64 key = physicalKey(0, code, 0);
+  const quint64 key = keymap::physicalKey(0, code, 0);
   if (down)
     press(key, code, false);
   else
@@ -257,36 +255,26 @@ void Keyboard::heldElsewhere(const std::vector<quint32>& scanCodes) {
 }
 
 void Keyboard::takeKeyboard() {
-  xcb_connection_t* c = x11_ ? x11Connection() : nullptr;
-  if (!c) return;
-  auto* reply = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
-  if (!reply) return;
+  x11keys::KeyState keys{};
+  if (!x11_ || !x11keys::keysHeld(keys)) return;
   std::vector<quint32> heldNow;
   for (quint32 k = 8; k < 256; ++k)
-    if (reply->keys[k / 8] & (1u << (k % 8))) heldNow.push_back(k);
-  std::free(reply);
+    if (keys[k / 8] & (1u << (k % 8))) heldNow.push_back(k);
   heldElsewhere(heldNow);
 }
 
 bool Keyboard::sOnDirection() const {
-  xcb_connection_t* c = x11_ ? x11Connection() : nullptr;
-  if (!c) return false;
-  const quint32 first = kScanGrave, count = kScanSlash - kScanGrave + 1;
-  auto* reply = xcb_get_keyboard_mapping_reply(
-      c, xcb_get_keyboard_mapping(c, xcb_keycode_t(first), uint8_t(count)), nullptr);
-  if (!reply) return false;
-  const int per = reply->keysyms_per_keycode;
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-  const int n = xcb_get_keyboard_mapping_keysyms_length(reply);
-  bool on = false;
-  // The first group's plain and shifted symbols.
-  for (quint32 scan : {kScanZ, kScanX, kScanSlash, kScanGrave})
-    for (int level = 0; level < std::min(per, 2); ++level) {
-      const int i = int(scan - first) * per + level;
-      if (i < n && (syms[i] == 's' || syms[i] == 'S')) on = true;
-    }
-  std::free(reply);
-  return on;
+  if (wayland_) return wayland_->sOnDirection();
+  return x11_ && x11keys::sOnDirection();
+}
+
+void Keyboard::setWayland(const QByteArray& keymap) {
+  if (keymap.isEmpty()) {
+    wayland_.reset();
+    return;
+  }
+  wayland_ = std::make_unique<WaylandLayout>();
+  wayland_->setKeymap(keymap);
 }
 
 void Keyboard::install() {
@@ -296,61 +284,22 @@ void Keyboard::install() {
   Clock::instance();
   QCoreApplication::instance()->installEventFilter(this);
   x11_ = QGuiApplication::platformName() == QLatin1String("xcb");
-  if (xcb_connection_t* c = x11_ ? x11Connection() : nullptr) {
-    detectable_ = askDetectableRepeat(c);
-    if (detectable_) {
-      auto* ctrls = xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
-      if (ctrls) {
-        repeatDelay_ = ctrls->repeatDelay;
-        repeatInterval_ = ctrls->repeatInterval;
-      }
-      std::free(ctrls);
-    }
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    // The program makes the repeats and marks them: a release is a release.
+    detectable_ = true;
+    wayland_ = std::make_unique<WaylandLayout>();
+    if (!wayland_->connect())
+      std::fprintf(stderr, "tarrowmead: the keyboard layout is unknown; S is the key that types it\n");
   }
+  if (x11_) detectable_ = x11keys::askDetectableRepeat(repeatDelay_, repeatInterval_);
 }
 
 int Keyboard::codeFor(const QKeyEvent& e) const {
   const quint32 scan = e.nativeScanCode();
-  const bool byPlace = x11_ && scan != 0;
+  const bool byPlace = (x11_ || wayland_) && scan != 0;
   // Only a key that types S or stands at its place needs the layout.
-  const bool sDirection = byPlace && (e.key() == Qt::Key_S || scan == kScanS) && sOnDirection();
-  return codeFor(e.key(), scan, e.modifiers(), byPlace, sDirection);
-}
-
-int Keyboard::codeFor(int qtKey, quint32 scan, Qt::KeyboardModifiers mods, bool byPlace,
-                      bool sOnDirection) {
-  if (byPlace) {
-    switch (scan) {
-      case kScanZ: return kKeyZ;
-      case kScanX: return kKeyX;
-      case kScanSlash: return kKeySlash;
-      case kScanGrave: return kKeyGrave;
-      default: break;
-    }
-    if (sOnDirection) return scan == kScanS ? kKeyS : (qtKey == Qt::Key_S ? -1 : codeFor(qtKey, 0, mods, true, false));
-  }
-  switch (qtKey) {
-    case Qt::Key_S: return kKeyS;
-    case Qt::Key_Space: return kKeySpace;
-    case Qt::Key_Escape: return kKeyEscape;
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr: return kKeyAlt;
-    case Qt::Key_Control: return kKeyControl;
-    default: break;
-  }
-  // Without scan codes the directions go by what the keys type, the keypad's
-  // "/" apart.
-  if (byPlace || (mods & Qt::KeypadModifier)) return -1;
-  switch (qtKey) {
-    case Qt::Key_Z: return kKeyZ;
-    case Qt::Key_X: return kKeyX;
-    case Qt::Key_Slash:
-    case Qt::Key_Question: return kKeySlash;
-    case Qt::Key_QuoteLeft:
-    case Qt::Key_At:
-    case Qt::Key_AsciiTilde: return kKeyGrave;
-    default: return -1;
-  }
+  const bool sDirection = byPlace && keymap::asksLayout(e.key(), scan) && sOnDirection();
+  return keymap::codeFor(e.key(), scan, e.modifiers(), byPlace, sDirection);
 }
 
 void Keyboard::keyEvent(const QKeyEvent& e) {
@@ -361,10 +310,13 @@ void Keyboard::keyEvent(const QKeyEvent& e) {
   // and Qt does not always mark them.
   if (e.isAutoRepeat()) return;
   const bool down = e.type() == QEvent::KeyPress;
+  if (!down)
+    qCDebug(lcKeys, "up %u at %.1f, event time %llu", e.nativeScanCode(), monotonicMs(),
+            static_cast<unsigned long long>(time));
   // A release is matched to its press by the physical key: with Shift
   // let go first, Shift+2 comes up as "2", not as the "@" it pressed.
   const int code = codeFor(e);
-  const quint64 key = physicalKey(e.nativeScanCode(), code, e.key());
+  const quint64 key = keymap::physicalKey(e.nativeScanCode(), code, e.key());
   Times& times = times_[key];
   // With detectable auto-repeat a press of a key that has not come up since
   // its last press, within the server's repeat delay or interval of it, is a
@@ -430,8 +382,8 @@ bool Keyboard::eventFilter(QObject*, QEvent* event) {
     takeKeyboard();
   } else if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) {
     // Another window takes the keyboard: what was pressed for this one is not
-    // read there.
-    dropTaps();
+    // read there, unless that window shares its keys.
+    dropUnread();
   }
   return false;
 }

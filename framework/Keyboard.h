@@ -7,66 +7,70 @@
 #include <bitset>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
+
+#include "framework/KeyMapping.h"
 
 class QKeyEvent;
 
 namespace fw {
 
 class Timer;
+class WaylandLayout;
 namespace testing {
 struct Seams;
 }
 
-// Key codes the game asks for.
-enum KeyCode : int {
-  kKeyS = 0x01,
-  kKeyZ = 0x06,
-  kKeyX = 0x07,
-  kKeySlash = 0x2C,  // down: the key right of the full stop on a US keyboard
-  kKeySpace = 0x31,
-  kKeyGrave = 0x32,  // up: the key left of 1 on a US keyboard
-  kKeyEscape = 0x35,
-  kKeyAlt = 0x3A,    // Alt or AltGr
-  kKeyControl = 0x3B,
-};
-
-// The X11 keycodes of the places of Z, X, "/", the key left of 1 and S on a
-// US keyboard: the same keys on every layout.
-enum ScanCode : quint32 {
-  kScanZ = 52,
-  kScanX = 53,
-  kScanSlash = 61,
-  kScanGrave = 49,
-  kScanS = 39,
-};
-
 // A key counts as held from the press of a physical key to the release of
 // that same key, whatever the modifiers did in between. Auto-repeat is never
-// a release: on X11 the server is asked to send a held key's repeats as
-// presses alone; where it cannot, a release that a press of the same key
-// with the same event time follows is a repeat, so a release takes effect
-// once a later key event shows that no repeat followed it, or kRepeatMs after
-// it came when the game's thread was not held up meanwhile.
+// a release. What each key event does, by the way the window system sends a
+// held key's repeats (on X11 the server is asked for presses alone; on
+// Wayland the program makes the repeats itself and marks them):
+//
+//   event                      | repeats as presses alone   | repeats as a release and a press
+//                              | (detectable, Wayland)      | of the same event time
+//   ---------------------------+----------------------------+----------------------------------
+//   a repeat Qt marks          | nothing                    | nothing
+//   press of a key that is up  | held, and a tap for every reader that reads it now
+//   press of a key held        | a repeat: nothing          | the same press seen again: nothing
+//   press at the event time of | the server sends pairs     | a repeat: held again
+//   the key's release          | after all: the right column|
+//                              | from now on                |
+//   press of a releasing key   | -                          | at another time: released, then
+//                              |                            | pressed anew (a tap)
+//   release                    | up at once                 | releasing: up once a later key event
+//                              |                            | shows no repeat followed, or kRepeatMs
+//                              |                            | after it on a tick that did not run late
+//   press, repeat or release of a key held since before the program had the keyboard:
+//                                nothing, until it is released and pressed anew
+//   a box comes up, or another program takes the keyboard: every key up, every tap dropped
+//   a reading timer switched on or off: every tap dropped
+//   the keyboard goes to another window: the taps their readers do not read now dropped
+//
+// While a key counts as held, the X server is asked once per tick whether it
+// still holds it: a release it has sent may wait, unread, behind a busy
+// moment.
 //
 // The game reads keys by polling, from timers that declare the keys they read
 // (readBy). The keys read now are those of the reading timers that are on,
-// none while a modal window is up or another window has the keyboard. A press
-// of a key read now that is released before the next tick of its reader (a
-// tap) counts as held in that tick, once, whether the tick asks for it or
-// not: at the tick's end it is dropped. It is dropped too as soon as a
-// reading timer is switched on or off, the window activation changes or a
-// window is blocked. A press of a key that nothing reads now is never read as
-// a tap. A key already held when the program takes the keyboard from another
-// program counts only once it is let go and pressed anew.
+// none while a modal window is up or another window has the keyboard (a
+// window that shares its keys counts as the reader's own). A press of a key
+// read now that is released before the next tick of its reader (a tap) counts
+// as held in that tick, once, whether the tick asks for it or not: at the
+// tick's end it is dropped. A press of a key that nothing reads now is never
+// read as a tap. While a modal window is up no key is read at all.
+//
+// The server's part is in X11Keys (X11) and WaylandLayout (Wayland); the way
+// from an event to a game code is in KeyMapping.
 class Keyboard : public QObject {
   Q_OBJECT
  public:
   static Keyboard& instance();
 
   // Whether the key is held now, or, inside a tick of a timer that reads it,
-  // was tapped before that tick.
+  // was tapped before that tick; never while a modal window is up.
   bool AsyncKeyDown(int code);
   bool AsyncControlKey() { return held(kKeyControl); }
   bool AsyncAltKey() { return held(kKeyAlt); }
@@ -78,6 +82,11 @@ class Keyboard : public QObject {
   // The timer's Action reads these keys while the timer is on and `window`
   // (if any) has the keyboard.
   void readBy(Timer* timer, QWidget* window, std::initializer_list<int> codes);
+
+  // Keys pressed while this window has the keyboard are read as with the
+  // readers' own windows: a window that shows figures beside the game takes
+  // none of its keys.
+  void shareKeys(QWidget* window);
 
   // The key of this event was spent on something else (a window's button):
   // it counts as up until it is pressed again, and its press leaves no tap
@@ -98,13 +107,11 @@ class Keyboard : public QObject {
   // Marks physical keys as held from before the program had the keyboard.
   void heldElsewhere(const std::vector<quint32>& scanCodes);
 
-  // The game's code for a key event, -1 if none. With scan codes (X11
-  // keycodes) the four directions are physical keys and nothing else moves
-  // the hero; S is the key that types it, or the key at the place of S when
-  // the layout types S on a direction's key. Without scan codes the keys go
-  // by what they type.
-  static int codeFor(int qtKey, quint32 nativeScanCode, Qt::KeyboardModifiers mods,
-                     bool byPlace, bool sOnDirection);
+  // The game's code for a key event, -1 if none (keymap::codeFor).
+  static int codeFor(int qtKey, quint32 nativeScanCode, Qt::KeyboardModifiers mods, bool byPlace,
+                     bool sOnDirection) {
+    return keymap::codeFor(qtKey, nativeScanCode, mods, byPlace, sOnDirection);
+  }
 
   // How long a release waits for the press of an auto-repeat (ms), when the
   // server cannot send repeats without releases.
@@ -117,21 +124,24 @@ class Keyboard : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend struct testing::Seams;  // keys pressed and released by hand
-  Keyboard() = default;
+  friend struct testing::Seams;  // keys pressed and released by hand, the platform
+  Keyboard();
+  ~Keyboard() override;
+  // Reads keys as on Wayland, with this keymap (XKB text) for the layout, or
+  // as before install() when the text is empty.
+  void setWayland(const QByteArray& keymap);
   // A key of its own for a code, as a key event without scan code or time.
   void setKey(int code, bool down);
   // Releases every key and forgets every tap, press record and the repeat mode.
   void releaseAll();
   void setDetectableRepeat(bool on) { detectable_ = on; }
   int codeFor(const QKeyEvent& e) const;
-  // A physical key: its scan code, or for events without one, the code it
-  // maps to or else its Qt key (each kept apart from every scan code).
-  static quint64 physicalKey(quint32 nativeScanCode, int code, int qtKey);
   quint64 physicalKey(const QKeyEvent& e) const;
   bool held(int code);
   // Whether readers_[reader] reads the key now.
   bool readsNow(size_t reader, int code) const;
+  // Drops the taps that their readers do not read now.
+  void dropUnread();
   void keyEvent(const QKeyEvent& e);
   // repeat: the press came at the time of the key's last release.
   void press(quint64 key, int code, bool repeat);
@@ -141,8 +151,8 @@ class Keyboard : public QObject {
   void tick(Timer* timer, bool begin);
   // Also whenever a reading timer is switched on or off.
   void dropTaps();
-  // On X11: whether the layout types S on a direction's key; the keys held
-  // now that the program has not seen pressed.
+  // On X11 and Wayland: whether the layout types S on a direction's key. On
+  // X11: the keys held now that the program has not seen pressed.
   bool sOnDirection() const;
   // On X11: whether the server holds the key down now (true elsewhere).
   bool serverHolds(quint32 scan);
@@ -180,12 +190,14 @@ class Keyboard : public QObject {
   std::vector<Tick> ticks_;    // innermost last
   std::map<quint64, Times> times_;
   std::set<quint64> elsewhere_;  // held since before the program had the keyboard
+  std::vector<QPointer<QWidget>> sharing_;  // windows that share the readers' keys
   quint64 latest_ = 0;
   bool installed_ = false;
   bool x11_ = false;
+  std::unique_ptr<WaylandLayout> wayland_;  // on Wayland
   bool detectable_ = false;
   // The server's key state, asked once per tick.
-  std::array<quint8, 32> keymap_{};
+  std::array<quint8, 32> keymap_{};  // as x11keys::KeyState
   bool keymapValid_ = false;
   const Timer* keymapTick_ = nullptr;
   quint64 keymapSerial_ = 0, tickSerial_ = 0;

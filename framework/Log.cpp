@@ -10,6 +10,7 @@ namespace fw {
 Q_LOGGING_CATEGORY(lcSound, "tarrowmead.sound")
 Q_LOGGING_CATEGORY(lcAssets, "tarrowmead.assets")
 Q_LOGGING_CATEGORY(lcFiles, "tarrowmead.files")
+Q_LOGGING_CATEGORY(lcKeys, "tarrowmead.keys", QtInfoMsg)
 
 namespace {
 
@@ -17,15 +18,19 @@ QtMessageHandler g_previous = nullptr;
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   static constexpr char kPrefix[] = "tarrowmead.";
-  if (context.category && std::strncmp(context.category, kPrefix, sizeof kPrefix - 1) == 0) {
-    // One write per line, so that lines of the audio thread and the UI
-    // thread never interleave.
-    const QByteArray line = (programName() + QStringLiteral(": ") + message + u'\n').toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
+  const bool ours =
+      context.category && std::strncmp(context.category, kPrefix, sizeof kPrefix - 1) == 0;
+  if (g_previous && !(ours && type != QtDebugMsg)) {
+    g_previous(type, context, message);
     return;
   }
-  if (g_previous) g_previous(type, context, message);
+  // One write per line, so that lines of the audio thread and the UI thread
+  // never interleave.
+  const QString head = ours && type != QtDebugMsg ? programName()
+                                                   : QString::fromUtf8(context.category);
+  const QByteArray line = (head + QStringLiteral(": ") + message + u'\n').toUtf8();
+  std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace

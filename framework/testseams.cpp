@@ -17,6 +17,10 @@ struct Seams {
   static void setKey(int code, bool down) { Keyboard::instance().setKey(code, down); }
   static void releaseAll() { Keyboard::instance().releaseAll(); }
   static void setDetectableRepeat(bool on) { Keyboard::instance().setDetectableRepeat(on); }
+  static void setWaylandKeys(const QByteArray& keymap) {
+    Keyboard::instance().setWayland(keymap);
+    Keyboard::instance().setDetectableRepeat(!keymap.isEmpty());
+  }
   static void setPlaying(Sound& sound, bool playing) {
     sound.forcedPlaying_ = playing;
     auto it = std::find(forced().begin(), forced().end(), &sound);
@@ -41,12 +45,14 @@ void advance(qint64 ms) { Seams::advance(ms); }
 void setKey(int code, bool down) { Seams::setKey(code, down); }
 void releaseAllKeys() { Seams::releaseAll(); }
 void setDetectableRepeat(bool on) { Seams::setDetectableRepeat(on); }
+void setWaylandKeys(const QByteArray& keymap) { Seams::setWaylandKeys(keymap); }
 
 void setPlaying(Sound& sound, bool playing) { Seams::setPlaying(sound, playing); }
 
 void resetAll() {
   setVirtualTime(false);
   releaseAllKeys();
+  setWaylandKeys({});
   setMsgBoxHook({});
   setModalHook({});
   setDefaultSeed(0);

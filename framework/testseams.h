@@ -3,6 +3,7 @@
 // one place: virtual time, the key state, message boxes and modal windows
 // without their event loops, fixed seeds and dates, the folders of assets and
 // data files, and sounds without a device. The game itself never calls these.
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,9 @@ void advance(qint64 ms);
 void setKey(int code, bool down);
 void releaseAllKeys();
 void setDetectableRepeat(bool on);
+// Keys as on Wayland: scan codes are XKB keycodes, repeats come marked, and
+// this keymap (XKB text) is the layout; an empty text: as before.
+void setWaylandKeys(const QByteArray& keymap);
 
 // Message boxes go to `hook` instead of being shown (null: shown).
 void setMsgBoxHook(std::function<void(const QString&)> hook);

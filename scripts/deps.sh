@@ -34,9 +34,11 @@ tm_generate_locales() {
 # without it); fonts-noto-color-emoji: names with emoji show as emoji.
 TM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libsdl2-dev
   libsamplerate0-dev libpulse-dev fonts-liberation
-  libxcb-xkb-dev qt6-wayland fonts-noto-color-emoji)
+  libxcb-xkb-dev qt6-wayland fonts-noto-color-emoji
+  libwayland-dev libxkbcommon-dev)
 TM_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-xkb-utils libx11-6
   libxtst6 clang libclang-rt-14-dev desktop-file-utils fontconfig pulseaudio pulseaudio-utils
-  locales strace pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon)
+  locales strace pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon
+  sway xwayland grim xkb-data)
 # The locales under which the tests run the high-score table's date.
 TM_TEST_LOCALES=(de_DE.UTF-8 en_US.UTF-8)

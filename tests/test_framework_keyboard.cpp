@@ -1,6 +1,24 @@
 // The key state: key events, releases by physical key, auto-repeat, taps
-// read in a reader's ticks, keys held elsewhere, the key layouts, and keys
-// that modal windows and menus take.
+// read in a reader's ticks, keys held elsewhere, the key layouts (X11 and
+// Wayland), keys that modal windows and menus take, and the windows a key
+// is read in.
+//
+// Every test of the keys, from the key event to the game:
+//   here (framework/Keyboard, KeyMapping, WaylandLayout):
+//     Keys.*        events, physical keys, repeats, keys held elsewhere, boxes,
+//                   menus, Wayland events, the windows a tap is read in
+//     KeyTicks.*    taps read in the next tick of their reader
+//     KeyLayouts.*  every function on one key on each layout, X11 and Wayland
+//   test_framework_windows.cpp  Windows.RepeatsOfAHeldKeyPressNoButton,
+//                   Windows.AKeyHeldFromBeforeAWindowTypesNothingIntoItsTextField,
+//                   Windows.TheMenuBarNeverKeepsTheGamesKeys
+//   test_game_hero.cpp   Hero.* holds, taps, rolls, key priority, Ctrl+Alt+S
+//   test_game_flow.cpp   Flow.* pause and save keys; KeyPhases.* a key in one
+//                   phase is not read in another, repeats under load
+//   end to end (tests/e2e): keys.py on X11 (phases, menus, busy machine,
+//                   name entry, de and Dvorak layouts), wayland_keys.py under
+//                   sway natively and through Xwayland (us, de, fr; held keys;
+//                   taps with the statistics window up)
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,7 +35,11 @@
 #include "framework/Clock.h"
 #include "framework/Keyboard.h"
 #include "framework/Timer.h"
+#include "framework/WaylandLayout.h"
+#include "framework/testseams.h"
 #include "testsupport.h"
+
+#include <xkbcommon/xkbcommon.h>
 
 using testing_tm::GameTest;
 
@@ -227,6 +249,9 @@ TEST_F(Keys, AutoRepeatIsNeverARelease) {
       {"events without a time are taken as they come", false, "p@0 +50 r+ u@0 r-"},
       {"detectable auto-repeat: repeats are presses, a release is up at once", true,
        "p@100 +50 r+ p@140 p@170 r+ u@200 r-"},
+      {"detectable auto-repeat granted, yet repeats come as releases and presses: the first "
+       "pair shows it, and no later repeat lets the key go",
+       true, "p@100 +50 r+ u@600 p@600 r+ u@640 r+ p@640 r+ +100 u@680 r+ p@680 r+ u@900 r+ +20 r-"},
   };
   ASSERT_EQ(fw::Keyboard::kRepeatMs, 20);
   for (const Case& c : cases) {
@@ -440,4 +465,209 @@ TEST_F(Keys, KeysTypedIntoTheMenuAreNotTheGames) {
   keyevent(true, Qt::Key_Z, 52);
   EXPECT_TRUE(Keyboard::AsyncKeyDown(fw::kKeyZ)) << "the game's own keys still count";
   keyevent(false, Qt::Key_Z, 52);
+}
+
+namespace {
+// A keymap compiled from a layout's names, as a compositor hands it out.
+struct Keymap {
+  explicit Keymap(const char* layout, const char* variant = "") {
+    const xkb_rule_names names{"evdev", "pc105", layout, variant, nullptr};
+    keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+  }
+  explicit Keymap(const QByteArray& text) {
+    keymap = context ? xkb_keymap_new_from_string(context, text.constData(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                  XKB_KEYMAP_COMPILE_NO_FLAGS)
+                     : nullptr;
+  }
+  ~Keymap() {
+    if (keymap) xkb_keymap_unref(keymap);
+    if (context) xkb_context_unref(context);
+  }
+  QByteArray text() const {
+    char* t = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+    QByteArray out(t ? t : "");
+    std::free(t);
+    return out;
+  }
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  xkb_keymap* keymap = nullptr;
+};
+
+// A made-up layout that types s where Z is on a US keyboard, and z at the
+// place of S.
+const QByteArray kSOnZ =
+    "xkb_keymap { xkb_keycodes { include \"evdev\" }; xkb_types { include \"complete\" };"
+    " xkb_compat { include \"complete\" };"
+    " xkb_symbols { include \"pc+us+inet(evdev)\" key <AB01> { [ s, S ] }; key <AC02> { [ z, Z ] }; }; };";
+}  // namespace
+
+// On Wayland the compositor's keymap tells which key types "s": the key at
+// the place of S stands in for it only where a move key types it.
+TEST(KeyLayouts, SOnAMoveKeyIsReadFromTheWaylandKeymap) {
+  struct Case {
+    const char* layout;
+    const char* variant;
+    bool sOnDirection;
+  };
+  const Case cases[] = {{"us", "", false}, {"us", "dvorak", false}, {"de", "", false},
+                        {"fr", "", false}, {"us", "colemak", false}};
+  for (const Case& c : cases) {
+    Keymap map(c.layout, c.variant);
+    ASSERT_NE(map.keymap, nullptr) << c.layout << " " << c.variant;
+    EXPECT_EQ(fw::WaylandLayout::sOnDirection(map.keymap), c.sOnDirection) << c.layout << " " << c.variant;
+  }
+  Keymap made(kSOnZ);
+  ASSERT_NE(made.keymap, nullptr);
+  EXPECT_TRUE(fw::WaylandLayout::sOnDirection(made.keymap));
+  EXPECT_FALSE(fw::WaylandLayout::sOnDirection(nullptr));
+}
+
+// Key events as Qt's Wayland back-end makes them: the XKB keycode as the
+// scan code, the keysym, an event time; repeats made by the program itself
+// and marked. The move keys go by their place, S by the layout.
+TEST_F(Keys, WaylandKeyEventsReadTheMoveKeysByPlaceAndSByTheLayout) {
+  struct Press {
+    int qtKey;
+    quint32 scan;
+    int code;  // what the game reads, -1 nothing
+  };
+  struct Case {
+    const char* layout;
+    QByteArray keymap;
+    std::vector<Press> presses;
+  };
+  const std::vector<Case> cases = {
+      {"us", Keymap("us").text(),
+       {{Qt::Key_Z, 52, fw::kKeyZ}, {Qt::Key_X, 53, fw::kKeyX}, {Qt::Key_Slash, 61, fw::kKeySlash},
+        {Qt::Key_QuoteLeft, 49, fw::kKeyGrave}, {Qt::Key_S, 39, fw::kKeyS}, {Qt::Key_Space, 65, fw::kKeySpace}}},
+      {"de", Keymap("de").text(),
+       {{Qt::Key_Y, 52, fw::kKeyZ}, {Qt::Key_Minus, 61, fw::kKeySlash}, {Qt::Key_Dead_Circumflex, 49, fw::kKeyGrave},
+        {Qt::Key_Z, 29, -1}, {Qt::Key_S, 39, fw::kKeyS}}},
+      {"fr", Keymap("fr").text(),
+       {{Qt::Key_W, 52, fw::kKeyZ}, {Qt::Key_Exclam, 61, fw::kKeySlash}, {Qt::Key_twosuperior, 49, fw::kKeyGrave},
+        {Qt::Key_Z, 25, -1}, {Qt::Key_Colon, 60, -1}, {Qt::Key_S, 39, fw::kKeyS}}},
+      {"dvorak", Keymap("us", "dvorak").text(),
+       {{Qt::Key_Semicolon, 52, fw::kKeyZ}, {Qt::Key_Z, 61, fw::kKeySlash}, {Qt::Key_S, 47, fw::kKeyS},
+        {Qt::Key_O, 39, -1}}},
+      {"colemak", Keymap("us", "colemak").text(), {{Qt::Key_S, 40, fw::kKeyS}, {Qt::Key_R, 39, -1}}},
+      {"s on the key of Z", kSOnZ,
+       {{Qt::Key_S, 52, fw::kKeyZ}, {Qt::Key_Z, 39, fw::kKeyS}, {Qt::Key_X, 53, fw::kKeyX}}},
+  };
+  const int codes[] = {fw::kKeyZ, fw::kKeyX, fw::kKeySlash, fw::kKeyGrave, fw::kKeyS, fw::kKeySpace};
+  quint64 time = 1000;
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.keymap.isEmpty()) << c.layout;
+    fw::testing::releaseAllKeys();
+    fw::testing::setWaylandKeys(c.keymap);
+    for (const Press& p : c.presses) {
+      keyevent(true, p.qtKey, p.scan, Qt::NoModifier, time += 100);
+      for (int code : codes)
+        EXPECT_EQ(Keyboard::AsyncKeyDown(code), code == p.code) << c.layout << ": keycode " << p.scan << ", code " << code;
+      // The program's own repeats, marked: the key stays held through them.
+      for (bool down : {false, true}) {
+        QKeyEvent repeat(down ? QEvent::KeyPress : QEvent::KeyRelease, p.qtKey, Qt::NoModifier, p.scan, 0, 0,
+                         QString(), true);
+        repeat.setTimestamp(time += 30);
+        QCoreApplication::sendEvent(qApp, &repeat);
+      }
+      if (p.code >= 0) EXPECT_TRUE(Keyboard::AsyncKeyDown(p.code)) << c.layout << ": after a repeat";
+      // A release is up at once: no repeat's press can follow it.
+      keyevent(false, p.qtKey, p.scan, Qt::NoModifier, time += 30);
+      if (p.code >= 0) EXPECT_FALSE(Keyboard::AsyncKeyDown(p.code)) << c.layout << ": keycode " << p.scan << " released";
+    }
+  }
+}
+
+// A tap is read by a reader of the window that has the keyboard, or of any
+// window when that one shares its keys (the statistics window); it is not
+// kept for a reader whose window lost the keyboard to another window. Keys
+// held are read whichever of the windows has the keyboard.
+TEST_F(Keys, ATapIsReadOnlyWhereItsReaderReadsTheKeyboardNow) {
+  QWidget game, shared, other;
+  for (QWidget* w : {&game, &shared, &other}) w->show();
+  fw::Keyboard::instance().shareKeys(&shared);
+  fw::Timer reader(fw::Timer::Mode::Multiple, 100);
+  std::string reads;
+  reader.Action = [&] { reads += Keyboard::AsyncKeyDown(fw::kKeySpace) ? '+' : '-'; };
+  fw::Keyboard::instance().readBy(&reader, &game, {fw::kKeySpace});
+  struct Case {
+    const char* what;
+    QWidget* pressedIn;   // the window with the keyboard at the tap
+    QWidget* tickIn;      // ... at the reader's next tick
+    bool held;            // the key is still down at the tick
+    char read;
+  };
+  const Case cases[] = {
+      {"a tap in the game window", &game, &game, false, '+'},
+      {"a tap in the window that shares the keys", &shared, &shared, false, '+'},
+      {"the keyboard moves to the sharing window before the tick", &game, &shared, false, '+'},
+      {"a tap in another window", &other, &other, false, '-'},
+      {"the keyboard moves to another window before the tick", &game, &other, false, '-'},
+      {"a key held in the sharing window", &shared, &shared, true, '+'},
+  };
+  for (const Case& c : cases) {
+    fw::testing::releaseAllKeys();
+    reader.setEnabled(false);
+    QApplication::setActiveWindow(&game);
+    reader.setEnabled(true);
+    QApplication::setActiveWindow(c.pressedIn);
+    ASSERT_EQ(QApplication::activeWindow(), c.pressedIn) << c.what;
+    reads.clear();
+    advance(30);
+    keyevent(true, Qt::Key_Space, testing_tm::kSpace);
+    advance(10);
+    if (!c.held) keyevent(false, Qt::Key_Space, testing_tm::kSpace);
+    QApplication::setActiveWindow(c.tickIn);
+    advance(60);
+    EXPECT_EQ(reads, std::string(1, c.read)) << c.what;
+    keyevent(false, Qt::Key_Space, testing_tm::kSpace);
+  }
+  reader.setEnabled(false);
+}
+
+// While a box is up the game reads no key: a tap made before it came up or
+// while it is up is not kept for after it, and a key pressed in the box
+// reads as up behind it.
+TEST_F(Keys, NothingIsReadWhileABoxIsUpNorKeptForAfterIt) {
+  QWidget game;
+  game.show();
+  QApplication::setActiveWindow(&game);
+  fw::Timer reader(fw::Timer::Mode::Multiple, 100);
+  std::string reads;
+  reader.Action = [&] { reads += Keyboard::AsyncKeyDown(fw::kKeySpace) ? '+' : '-'; };
+  fw::Keyboard::instance().readBy(&reader, &game, {fw::kKeySpace});
+  // Steps at ms from the reader's start (it ticks at 100, 200): p / u press
+  // and release Space, b / c show and close the box.
+  struct Case {
+    const char* what;
+    const char* steps;
+    const char* reads;
+  };
+  const Case cases[] = {
+      {"a tap with no box is read", "10p 20u", "+-"},
+      {"a tap just before a box comes up", "10p 20u 30b 50c", "--"},
+      {"a tap while the box is up", "10b 20p 30u 50c", "--"},
+      {"a key held in the box, read while it is up", "10b 20p 150u 160c", "--"},
+  };
+  for (const Case& c : cases) {
+    fw::testing::releaseAllKeys();
+    reads.clear();
+    reader.setEnabled(true);
+    const qint64 base = fw::Clock::instance().nowMs();
+    auto box = std::make_unique<QWidget>();
+    box->setWindowModality(Qt::ApplicationModal);
+    std::istringstream steps(c.steps);
+    for (std::string step; steps >> step;) {
+      size_t n = 0;
+      const qint64 at = std::stoll(step, &n);
+      advance(base + at - fw::Clock::instance().nowMs());
+      const char op = step[n];
+      if (op == 'p' || op == 'u') keyevent(op == 'p', Qt::Key_Space, testing_tm::kSpace);
+      if (op == 'b') box->show();
+      if (op == 'c') box->close();
+    }
+    advance(base + 250 - fw::Clock::instance().nowMs());
+    EXPECT_EQ(reads, c.reads) << c.what;
+    reader.setEnabled(false);
+  }
 }

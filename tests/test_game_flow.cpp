@@ -1,6 +1,7 @@
 // Catches, the clock, the count-up and bonus lives, the pause, saving and
 // game over, played in virtual time.
 #include <QApplication>
+#include <QLineEdit>
 
 #include "records/addname.h"
 #include "records/scores.h"
@@ -554,17 +555,31 @@ const PhaseRow kPhaseRows[] = {
        t.advance(300);
      },
      [](KeyPhases& t) { return t.playing(); }},
-    // A tap while the statistics window (text fields) has the keyboard.
+    // A tap while another window with text fields has the keyboard.
     {"TapWhileAWindowWithTextFieldsHasTheKeyboard",
      [](KeyPhases& t) {
        t.play();
        t.advance(60);
-       QApplication::setActiveWindow(win::stats());
+       QWidget other;
+       new QLineEdit(&other);
+       other.show();
+       QApplication::setActiveWindow(&other);
        t.tapkey(Qt::Key_X, kX, 30);
        QApplication::setActiveWindow(t.game());
        t.advance(300);
      },
      [](KeyPhases& t) { return t.heroat(7, 6); }},
+    // The statistics window takes none of the game's keys: a tap while it
+    // has the keyboard is read as in the game window.
+    {"TapWhileTheStatisticsWindowHasTheKeyboard",
+     [](KeyPhases& t) {
+       t.play();
+       t.advance(60);
+       QApplication::setActiveWindow(win::stats());
+       t.tapkey(Qt::Key_X, kX, 30);
+       t.advance(300);
+     },
+     [](KeyPhases& t) { return t.heroat(8, 6); }},
     // The taps that must still count.
     {"STapOnThePauseScreenSaves",
      [](KeyPhases& t) {

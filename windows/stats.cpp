@@ -4,6 +4,8 @@
 
 #include "core/Module1.h"
 #include "core/gamewindow.h"
+#include "framework/Keyboard.h"
+#include "framework/X11Keys.h"
 #include "framework/Text.h"
 
 using namespace Module1;
@@ -21,9 +23,13 @@ const char* const kCaptions[9] = {"total mons", "active mons", "monstrapped",
 
 stats::stats() {
   // The game polls its keys from the game window: this window is shown
-  // without being activated and never takes the keyboard focus.
+  // without being activated and does not take the keyboard focus. Where the
+  // desktop gives it the keyboard all the same (Wayland, some window
+  // managers), the game reads its keys here as in the game window; under
+  // Xwayland it must accept the focus, or those keys reach no window at all.
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  if (!fw::x11keys::xwayland()) setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  fw::Keyboard::instance().shareKeys(this);
   // The game window is the program: closing it ends the run even while this
   // window is still open.
   setAttribute(Qt::WA_QuitOnClose, false);

@@ -34,12 +34,13 @@ Set TM_E2E_KEEP=1 to keep the home folder with its screenshots.
 import contextlib
 import os
 import random
+import re
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (HERO_REST_SECONDS, SCREEN_H, SCREEN_W, Failure, blank_board, board_mismatches,  # noqa: E402
+from harness import (HERO_REST_SECONDS, SCREEN_H, SCREEN_W, Failure, Game, blank_board, board_mismatches,  # noqa: E402
                      caught_game, end_process, fail_on, hero_move, log, main_in_x,
                      one_robot_counters, parse_score_file, saved_game_lines, trunc, wait_for)
 from windows import Windows  # noqa: E402
@@ -65,10 +66,37 @@ def row_game():
     return codes, counters
 
 
+class KeyTracedGame(Game):
+    """The game writing each key it reads held and each release it takes to
+    its output, with the time on the monotonic clock (as time.monotonic())."""
+
+    def env(self):
+        env = super().env()
+        env["QT_LOGGING_RULES"] = "tarrowmead.keys.debug=true"
+        return env
+
+    def key_trace(self, since):
+        """[(what, key, ms)] of the output from byte `since` on: ("read", game
+        code) and ("up", keycode)."""
+        with open(os.path.join(self.home, "game.log"), "rb") as f:
+            f.seek(since)
+            text = f.read().decode(errors="replace")
+        return [(m.group(1), int(m.group(2)), float(m.group(3))) for m in
+                re.finditer(r"tarrowmead\.keys: (read|up) (\d+) at ([\d.]+)", text)]
+
+    def output_size(self):
+        return os.path.getsize(os.path.join(self.home, "game.log"))
+
+
+# The game's codes of the move keys, as its key trace names them.
+GAME_CODE = {"z": 0x06, "x": 0x07}
+
+
 class Keys(Windows):
     # A held key comes up at most this long (s) after the move it let show,
     # well inside the 7 Ticks (over 100 ms) before the next move may come.
     RELEASE_MARGIN = 0.075
+    game_class = KeyTracedGame
 
     # ------------------------------------------------------------ screen
 
@@ -119,6 +147,16 @@ class Keys(Windows):
         self.down(key)
         time.sleep(ms / 1000)
         self.up(key)
+
+    def tap_moves(self, key, move, codes, hero):
+        """Taps the key and waits for the hero's move on the move key `move`
+        to show; returns the board and the hero's cell after it."""
+        want, hero_after = hero_move(codes, hero, move)
+        self.tap(key)
+        wait_for("the move on the screen", lambda: not board_mismatches(
+            self.read_board(), want), timeout=1.5)
+        time.sleep(HERO_REST_SECONDS)
+        return want, hero_after
 
     # A player's next key comes a moment after the Space that paused or
     # resumed; a key pressed while the game still waits for that Space to
@@ -329,7 +367,9 @@ class Keys(Windows):
 
     def hold_and_count(self, key, seconds, rnd):
         """Holds the key for about that long and lets it go shortly after a
-        move shows; returns the moves seen after the release."""
+        move shows; returns the moves seen after the release that the game
+        read after it had the release."""
+        since = self.game.output_size()
         last = self.row()
         self.down(key)
         t0 = time.monotonic()
@@ -364,7 +404,22 @@ class Keys(Windows):
                 "the move showed, too late to judge")
             return None
         if after:
-            log(f"       {key} held {seen - t0:.2f} s: {after} step(s) after release")
+            # On a busy machine the game can read the key held at a tick
+            # whose question to the X server came just before the release
+            # did, and show that move only later: right. It must never read
+            # the key held once it has the release.
+            trace = self.game.key_trace(since)
+            up = next((ms for what, k, ms in trace if what == "up" and k == self.x.keycode(key)),
+                      None)
+            reads = [ms for what, k, ms in trace if what == "read" and k == GAME_CODE[key]]
+            if up is not None and reads and max(reads) < up:
+                log(f"       {key} held {seen - t0:.2f} s: {after} step(s) after release, read "
+                    f"{up - max(reads):.0f} ms before the release reached the game (the busy "
+                    "machine showed the move late or held the release up): no fault of the game")
+                return 0
+            log(f"       {key} held {seen - t0:.2f} s: {after} step(s) after release" +
+                (", the key read held after the game had the release" if up is not None else
+                 ", no release seen by the game"))
         return after
 
     def space_held(self, seconds):
@@ -445,12 +500,7 @@ class Keys(Windows):
                     ("x", "x", "X moves right")]:
                 with self.step(what):
                     if move:
-                        want, hero_after = hero_move(codes, hero, move)
-                        self.tap(key)
-                        wait_for("the move on the screen", lambda: not board_mismatches(
-                            self.read_board(), want), timeout=1.5)
-                        time.sleep(HERO_REST_SECONDS)
-                        codes, hero = want, hero_after
+                        codes, hero = self.tap_moves(key, move, codes, hero)
                     else:
                         self.tap(key)
                         time.sleep(0.4)

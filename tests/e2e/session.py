@@ -111,8 +111,10 @@ class Session:
             return None
         return wait_for(f"a game window {want_w} pixels wide", shown, timeout=timeout)
 
+    game_class = Game  # the game process of this session's tests
+
     def start_game(self):
-        self.game = Game(self.binary, self.x, self.home).start()
+        self.game = self.game_class(self.binary, self.x, self.home).start()
         self.x.sync_window("Tarrowmead", timeout=20)
 
         def start_window():
