@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarrowmead"));
   fw::testing::setAssetFolders({QStringLiteral(TM_BENCH_ASSET_DIR)});
-  fw::testing::setSilentSounds(true);
+  fw::testing::setSoundOutput(fw::testing::SoundOutput::None);
   fw::testing::setVirtualTime(true);
   QTemporaryDir data;
   fw::testing::setDataFolder(data.path());

@@ -35,14 +35,13 @@ Keeper& keeper() {
   return *k;
 }
 
-bool g_silent = false;
-std::atomic<bool> g_standIn = false;
+std::atomic<testing::SoundOutput> g_where = testing::SoundOutput::System;
 
 }  // namespace
 
 void startAudioOutput() {
   Keeper& k = keeper();
-  if (g_silent || k.output || k.threaded) return;
+  if (silentSounds() || k.output || k.threaded) return;
   k.threaded = true;
   auto output = std::make_unique<AudioOutput>(makeSystemDevice(), Mixer::instance(),
                                               [&k] { k.wakeUp(); });
@@ -84,20 +83,26 @@ void holdAudioOutput(bool on) {
 }
 
 bool audioLive() {
-  if (g_standIn) return true;
+  if (g_where == testing::SoundOutput::Mixer) return true;
   const Keeper& k = keeper();
-  return !g_silent && k.output && k.output->live();
+  return !silentSounds() && k.output && k.output->live();
 }
 
-bool silentSounds() { return g_silent || g_standIn; }
+bool silentSounds() {
+  const testing::SoundOutput where = g_where;
+  return where == testing::SoundOutput::None || where == testing::SoundOutput::Mixer;
+}
 
-void testing::setSilentSounds(bool silent) { g_silent = silent; }
-void testing::setMixerStandIn(bool on) { g_standIn = on; }
-
-void testing::setAudioOutput(std::unique_ptr<AudioOutput> output) {
+void testing::setSoundOutput(SoundOutput where) {
+  g_where = where;
   Keeper& k = keeper();
-  if (k.threaded) return;  // the real output runs: no test swaps it
-  k.output = std::move(output);
+  if (!k.threaded) k.output = nullptr;  // the real output runs: no test swaps it
+}
+
+void testing::setSoundOutput(std::unique_ptr<AudioOutput> given) {
+  setSoundOutput(SoundOutput::Given);
+  Keeper& k = keeper();
+  if (!k.threaded) k.output = std::move(given);
 }
 
 }  // namespace fw

@@ -19,7 +19,7 @@ void Sound::Play() {
   if (fw::audioLive()) fw::Mixer::instance().start(this);
 }
 
-bool Sound::IsPlaying() const { return forcedPlaying_ || fw::Mixer::instance().playing(this); }
+bool Sound::IsPlaying() const { return fw::Mixer::instance().playing(this); }
 
 void Sound::setVolume(int v) { fw::Mixer::instance().setVolume(this, qBound(0, v, 100)); }
 

@@ -9,9 +9,6 @@
 
 namespace fw {
 class Mixer;
-namespace testing {
-struct Seams;
-}
 }  // namespace fw
 
 // A loaded sound: its samples, mixed into the game's one audio stream when
@@ -40,11 +37,9 @@ class Sound {
 
  private:
   friend class fw::Mixer;
-  friend struct fw::testing::Seams;  // IsPlaying forced on
   std::vector<qint16> samples_;
   qint64 start_ = -1;     // the stream's frame where the last play starts, -1: none
   bool waiting_ = false;  // played, not yet placed in the stream
   int volume_ = 100;
   int plays_ = 0;
-  bool forcedPlaying_ = false;
 };

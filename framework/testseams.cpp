@@ -1,11 +1,9 @@
 #include "framework/testseams.h"
 
-#include <algorithm>
-
 #include "framework/AudioOutput.h"
 #include "framework/Clock.h"
 #include "framework/Keyboard.h"
-#include "framework/Sound.h"
+#include "framework/Mixer.h"
 
 namespace fw::testing {
 
@@ -21,21 +19,6 @@ struct Seams {
     Keyboard::instance().setWayland(keymap);
     Keyboard::instance().setDetectableRepeat(!keymap.isEmpty());
   }
-  static void setPlaying(Sound& sound, bool playing) {
-    sound.forcedPlaying_ = playing;
-    auto it = std::find(forced().begin(), forced().end(), &sound);
-    if (playing && it == forced().end()) forced().push_back(&sound);
-    if (!playing && it != forced().end()) forced().erase(it);
-  }
-  static void releasePlaying() {
-    for (Sound* s : forced()) s->forcedPlaying_ = false;
-    forced().clear();
-  }
-  // The sounds made to play, to be let go at the next reset.
-  static std::vector<Sound*>& forced() {
-    static std::vector<Sound*> sounds;
-    return sounds;
-  }
 };
 
 void setVirtualTime(bool on) { Seams::setVirtual(on); }
@@ -46,8 +29,6 @@ void setKey(int code, bool down) { Seams::setKey(code, down); }
 void releaseAllKeys() { Seams::releaseAll(); }
 void setDetectableRepeat(bool on) { Seams::setDetectableRepeat(on); }
 void setWaylandKeys(const QByteArray& keymap) { Seams::setWaylandKeys(keymap); }
-
-void setPlaying(Sound& sound, bool playing) { Seams::setPlaying(sound, playing); }
 
 void resetAll() {
   setVirtualTime(false);
@@ -60,10 +41,10 @@ void resetAll() {
   setAssetFolders({});
   setDataFolder(QString());
   setScreenArea(QRect());
-  Seams::releasePlaying();
-  setMixerStandIn(false);
-  setAudioOutput(nullptr);
-  setSilentSounds(false);
+  setSoundOutput(SoundOutput::System);
+  // No sound a test played is still playing for the next.
+  Mixer::instance().stopAll();
+  Mixer::instance().setHeard(-1);
 }
 
 }  // namespace fw::testing

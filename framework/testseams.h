@@ -12,8 +12,6 @@
 #include <memory>
 #include <vector>
 
-class Sound;
-
 namespace fw {
 
 class AudioOutput;
@@ -24,9 +22,9 @@ namespace testing {
 // Every seam back to the program's own behaviour: real time, no key held or
 // tapped and repeats as release/press pairs, real message boxes and modal
 // loops, system-seeded generators, the real date, the normal asset and data
-// folders, no sound forced to play, sounds to the system's device (no stand-in,
-// no output of a test's), each screen's own available area. The loaded
-// pictures and sounds are loaded again when this changes the asset folders.
+// folders, sounds to the system's device with none left playing, each
+// screen's own available area. The loaded pictures and sounds are loaded
+// again when this changes the asset folders.
 void resetAll();
 
 // Time: switch to virtual time (starting at the current time, or set), and
@@ -67,14 +65,17 @@ void setAssetFolders(const QStringList& folders);
 // The data files live in this folder (empty: the platform's own).
 void setDataFolder(const QString& folder);
 
-// Sounds: no output at all, plays are only counted; the mixer stands in for a
-// live output and only the test reads it; the game's output is this one,
-// stepped by the test alone (null: none); IsPlaying answers true, as while
-// the sound is heard, until the next resetAll (the sound must live until then).
-void setSilentSounds(bool silent);
-void setMixerStandIn(bool on);
-void setAudioOutput(std::unique_ptr<AudioOutput> output);
-void setPlaying(Sound& sound, bool playing);
+// Sounds: where the game's sounds go.
+enum class SoundOutput {
+  System,  // the system's device, as in the game
+  None,    // no output at all: plays are only counted
+  Mixer,   // the mixer stands in for a live output that only the test reads:
+           // a sound played counts as playing until the test reads it or
+           // stops it
+  Given,   // an output of the test's, stepped by the test alone
+};
+void setSoundOutput(SoundOutput where);
+void setSoundOutput(std::unique_ptr<AudioOutput> given);
 
 }  // namespace testing
 }  // namespace fw

@@ -20,7 +20,7 @@ namespace {
 // The mixer stands in for a live output; the test reads the stream through
 // the one path the output's callback reads it by.
 struct StandIn {
-  StandIn() { fw::testing::setMixerStandIn(true); }
+  StandIn() { fw::testing::setSoundOutput(fw::testing::SoundOutput::Mixer); }
   ~StandIn() {
     fw::Mixer::instance().stopAll();
     fw::Mixer::instance().setHeard(-1);
@@ -422,8 +422,7 @@ TEST(AudioOutputKeeper, OutagesAreSaidOnceAndSoundComesBack) {
   FakeDevice& dev = *owned;
   auto output = std::make_unique<fw::AudioOutput>(std::move(owned), fw::Mixer::instance());
   fw::AudioOutput& out = *output;
-  fw::testing::setAudioOutput(std::move(output));
-  fw::testing::setSilentSounds(false);
+  fw::testing::setSoundOutput(std::move(output));
   Sound s(std::vector<qint16>(fw::kMixRate, 1000));
   qint64 now = 0;
   auto stepFor = [&](qint64 ms) {

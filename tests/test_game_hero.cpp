@@ -1,6 +1,7 @@
 // The hero's timer: the keyboard, steps, pushes, bounces and robots pushed
 // aside or squashed.
 #include <algorithm>
+#include "framework/Mixer.h"
 #include "records/scores.h"
 
 #include "gameplay.h"
@@ -134,13 +135,15 @@ TEST_F(Hero, SoundsOnlyWithSoundOn) {
 
 TEST_F(Hero, PushSoundIsNotRestartedWhilePlaying) {
   splay = true;
-  fw::testing::setPlaying(*_x_push(), true);
+  // The push plays on: the mixer stands in for the output and nothing reads it.
+  fw::testing::setSoundOutput(fw::testing::SoundOutput::Mixer);
+  _x_push()->Play();
   layline(true, ".#..###H.......");
   const int before = _x_push()->playCount();
   tickwith(fw::kKeyZ);
   EXPECT_EQ(readline(true), ".#.###H........") << "the push itself happens";
   EXPECT_EQ(_x_push()->playCount(), before);
-  fw::testing::setPlaying(*_x_push(), false);
+  fw::Mixer::instance().stopAll();
   layline(true, ".#..###H.......");
   tickwith(fw::kKeyZ);
   EXPECT_EQ(_x_push()->playCount(), before + 1);

@@ -39,7 +39,7 @@ class SeamsPerTest : public ::testing::EmptyTestEventListener {
     fw::testing::setAssetFolders({QStringLiteral(TM_TEST_ASSET_DIR)});
     // A screen that every game size fits, as the end-to-end tests' X server has.
     fw::testing::setScreenArea(QRect(0, 0, 1920, 1200));
-    fw::testing::setSilentSounds(true);
+    fw::testing::setSoundOutput(fw::testing::SoundOutput::None);
     g_messages.clear();
     recordBoxes();
     fw::testing::setModalHook([](fw::Window* w) { w->Close(); });
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarrowmead"));
   fw::testing::setAssetFolders({QStringLiteral(TM_TEST_ASSET_DIR)});
-  fw::testing::setSilentSounds(true);
+  fw::testing::setSoundOutput(fw::testing::SoundOutput::None);
   fw::testing::setVirtualTime(true);
   // The application object as start-up makes it, without opening the start window.
   std::unique_ptr<Tarrow> app(prepareApplication());

@@ -49,7 +49,7 @@ int printHeroMove(int argc, char** argv) {
   // A game window as the game makes it, in a data folder of its own, with
   // the pictures beside this program, no sound and no clock running.
   fw::testing::setAssetFolders({QCoreApplication::applicationDirPath()});
-  fw::testing::setSilentSounds(true);
+  fw::testing::setSoundOutput(fw::testing::SoundOutput::None);
   fw::testing::setVirtualTime(true);
   QTemporaryDir data;
   fw::testing::setDataFolder(data.path());
