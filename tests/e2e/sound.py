@@ -469,18 +469,28 @@ class Keys:
         # Rows 5 to 8 of the board: where the hero and his blocks are.
         self.rect = (b.left, b.top + int(200 * b.scale), int(850 * b.scale), int(160 * b.scale))
 
+    # A quick tap, as a player's: the game remembers a press until its next
+    # tick reads it, and a key held on walks the hero on, a step every 7
+    # ticks (100 to 117 ms). A key held until the move shows, which takes
+    # over 100 ms now and then, even on a calm machine, walks him twice.
+    HOLD = 0.03
+
     def tap(self, key, what):
         before = self.xlib.grab_raw(*self.rect)
         self.xlib.key_event(key, True)
         pressed = time.monotonic()
-        moved = None
+        moved, down = None, True
         while time.monotonic() - pressed < 1.5:
+            if down and time.monotonic() - pressed >= self.HOLD:
+                self.xlib.key_event(key, False)
+                down = False
             if moved is None and self.xlib.grab_raw(*self.rect) != before:
                 moved = time.monotonic()
-            if time.monotonic() - pressed >= 0.07 and moved is not None:
+            if moved is not None and not down:
                 break
             time.sleep(0.001)
-        self.xlib.key_event(key, False)
+        if down:
+            self.xlib.key_event(key, False)
         if moved is None:
             raise Failure(f"{what}: the board did not change within 1.5 s of the key")
         return pressed, moved
@@ -622,9 +632,12 @@ def play_main(x, binary, home):
                 for i in range(ROW6_PUSHES - 5):
                     time.sleep(PUSH_GAP)
                     if i == 4:
+                        # Play goes on once Space is up; a tap before that
+                        # is dropped, as one made during the pause.
                         session.pause()
                         time.sleep(2)
                         session.resume()
+                        time.sleep(PUSH_GAP)
                     pushes.append(keys.tap("x", f"push {i + 2}"))
                     played.append((f"push {i + 2}", "push"))
             time.sleep(0.5)
