@@ -473,14 +473,16 @@ class Keys:
     # tick reads it, and a key held on walks the hero on, a step every 7
     # ticks (100 to 117 ms). A key held until the move shows, which takes
     # over 100 ms now and then, even on a calm machine, walks him twice.
-    HOLD = 0.03
+    # A tap the game did not read (its window not yet active as play
+    # starts) is made again once the hero has stood still for RETRY.
+    HOLD, RETRY = 0.03, 0.6
 
     def tap(self, key, what):
         before = self.xlib.grab_raw(*self.rect)
         self.xlib.key_event(key, True)
-        pressed = time.monotonic()
+        first = pressed = time.monotonic()
         moved, down = None, True
-        while time.monotonic() - pressed < 1.5:
+        while time.monotonic() - first < 1.5:
             if down and time.monotonic() - pressed >= self.HOLD:
                 self.xlib.key_event(key, False)
                 down = False
@@ -488,6 +490,9 @@ class Keys:
                 moved = time.monotonic()
             if moved is not None and not down:
                 break
+            if moved is None and not down and time.monotonic() - pressed >= self.RETRY:
+                self.xlib.key_event(key, True)
+                pressed, down = time.monotonic(), True
             time.sleep(0.001)
         if down:
             self.xlib.key_event(key, False)
@@ -809,16 +814,20 @@ def play_pushes(x, binary, home, label, server_class, sink, recorder_ms, stall, 
         session.load_prepared(*push_board(), 1.0)
         if isinstance(server, PipeWireServer):
             server.profile()
+        # A push is played only when the one before is no longer heard: on
+        # the pipe sink it is heard a sink's latency (and up to a block) later,
+        # so the pushes come that much further apart.
+        gap = PUSH_GAP + (latency if sink == "pipe" else 0)
         with X(x.display) as xlib, session.step(f"{label}: 25 pushes and the bounce"):
             keys = Keys(session, xlib)
             pushes.append(keys.tap("x", "the first push"))
             played.append(("the first push", "push"))
             time.sleep(1.5)
             for i in range(ROW6_PUSHES + ROW7_PUSHES - 1):
-                time.sleep(PUSH_GAP)
+                time.sleep(gap)
                 if i == ROW6_PUSHES - 1:
                     keys.tap("slash", "the step down")
-                    time.sleep(PUSH_GAP)
+                    time.sleep(gap)
                 if stall and i == 7:
                     parts.append((recorder.samples(), recorder, played, pushes, label))
                     server.signal(signal.SIGSTOP)
@@ -829,7 +838,7 @@ def play_pushes(x, binary, home, label, server_class, sink, recorder_ms, stall, 
                     played, pushes = [], []
                 pushes.append(keys.tap("x" if i < ROW6_PUSHES - 1 else "z", f"push {i + 2}"))
                 played.append((f"push {i + 2}", "push"))
-            time.sleep(2 * PUSH_GAP)
+            time.sleep(2 * gap)
             keys.tap("z", "the bounce")
             played.append(("the bounce", "boing"))
             time.sleep(1)
