@@ -473,11 +473,14 @@ class Keys:
     # tick reads it, and a key held on walks the hero on, a step every 7
     # ticks (100 to 117 ms). A key held until the move shows, which takes
     # over 100 ms now and then, even on a calm machine, walks him twice.
-    # A tap the game did not read (its window not yet active as play
-    # starts) is made again once the hero has stood still for RETRY.
+    # The first tap of a run may come before the game reads keys (its
+    # window not yet active as play starts): it is made again once the hero
+    # has stood still for RETRY. Later taps are not: a machine held up for
+    # that long (the stream running dry too) would get two moves from them.
     HOLD, RETRY = 0.03, 0.6
 
-    def tap(self, key, what):
+    def tap(self, key, what, first_of_run=False):
+        retry = self.RETRY if first_of_run else math.inf
         before = self.xlib.grab_raw(*self.rect)
         self.xlib.key_event(key, True)
         first = pressed = time.monotonic()
@@ -490,7 +493,7 @@ class Keys:
                 moved = time.monotonic()
             if moved is not None and not down:
                 break
-            if moved is None and not down and time.monotonic() - pressed >= self.RETRY:
+            if moved is None and not down and time.monotonic() - pressed >= retry:
                 self.xlib.key_event(key, True)
                 pressed, down = time.monotonic(), True
             time.sleep(0.001)
@@ -627,7 +630,7 @@ def play_main(x, binary, home):
         with X(x.display) as xlib:
             keys = Keys(session, xlib)
             with session.step("the first push of the run, as soon as the window is open"):
-                first = keys.tap("x", "the first push")
+                first = keys.tap("x", "the first push", first_of_run=True)
                 played.append(("the first push", "push"))
                 # The stream starts up to a second after it opens; a push
                 # before its first push is heard would not be played.
@@ -715,7 +718,7 @@ def play_frozen(x, binary, home):
                 raise Failure(f"the game window took {time.monotonic() - t0:.1f} s")
             with X(x.display) as xlib:
                 keys = Keys(session, xlib)
-                k, m = keys.tap("x", "a push")
+                k, m = keys.tap("x", "a push", first_of_run=True)
                 if m - k > 0.5:
                     raise Failure(f"the move showed {m - k:.2f} s after its key")
                 time.sleep(1)
@@ -741,7 +744,7 @@ def play_file_limit(x, binary, home):
             recorder = server.record()
             with X(x.display) as xlib:
                 time.sleep(1.5)
-                Keys(session, xlib).tap("x", "a push")
+                Keys(session, xlib).tap("x", "a push", first_of_run=True)
                 time.sleep(1)
                 heard = len(bursts(envelope(recorder.samples())))
                 out = game_output(session)
@@ -771,7 +774,7 @@ def play_overlap(x, binary, home):
         with session.step("a push that squashes the last robot: push, squash and the "
                           "level's end overlap, none at full scale"):
             with X(x.display) as xlib:
-                Keys(session, xlib).tap("x", "the squashing push")
+                Keys(session, xlib).tap("x", "the squashing push", first_of_run=True)
                 time.sleep(2.5)
             samples = recorder.samples()
             peak = max((abs(v) for v in samples), default=0)
@@ -820,7 +823,7 @@ def play_pushes(x, binary, home, label, server_class, sink, recorder_ms, stall, 
         gap = PUSH_GAP + (latency if sink == "pipe" else 0)
         with X(x.display) as xlib, session.step(f"{label}: 25 pushes and the bounce"):
             keys = Keys(session, xlib)
-            pushes.append(keys.tap("x", "the first push"))
+            pushes.append(keys.tap("x", "the first push", first_of_run=True))
             played.append(("the first push", "push"))
             time.sleep(1.5)
             for i in range(ROW6_PUSHES + ROW7_PUSHES - 1):
@@ -899,7 +902,7 @@ def play_sound_off(x, binary, home):
             if server.streams():
                 raise Failure("a stream plays into the server while nothing sounds")
             with X(x.display) as xlib:
-                k, m = Keys(session, xlib).tap("x", "the squashing push")
+                k, m = Keys(session, xlib).tap("x", "the squashing push", first_of_run=True)
             opened = wait_for("a stream for the level's end sound", server.streams, timeout=3)
             wait_for("the stream to go once the sound is over", lambda: not server.streams(),
                      timeout=5)
