@@ -433,7 +433,10 @@ def match(recording, burst, wav, scale):
 # --------------------------------------------------------------- the run
 
 GROSS_MEDIAN = 0.100  # from the move on the screen to the sound, seconds
-PUSH_GAP = 0.4  # between timed pushes: push.wav (0.18 s) has ended
+# Between timed pushes, from the move of one to the key of the next: push.wav
+# (0.18 s) has ended, and the recording holds 0.2 s of silence between two
+# pushes however late the first or early the second is heard.
+PUSH_GAP = 0.5
 ROW6_PUSHES = 13  # the block from column 2 to the border's neighbour, 15
 ROW7_PUSHES = 12  # the block from column 13 to column 1
 
