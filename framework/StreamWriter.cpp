@@ -46,8 +46,13 @@ StreamPosition StreamWriter::position(const ServerTiming& t) const {
   // at the latest a sink's latency later.
   const qint64 since = framesOf(t.ageUsec);
   const qint64 heard = std::min(read, read - framesOf(t.sinkUsec) + since);
-  const qint64 readNow = read + since + framesOf(t.transportUsec);
-  return {heard, std::max(heard + kMixRate * kMarginMs / 1000,
+  // A write takes as long to reach the server as the question for this
+  // report did, and a server that was slow to answer (busy for tens of ms)
+  // has as much again queued before it: meanwhile the sink plays on, and
+  // what it has played no rewind takes back.
+  const qint64 travel = kTravelFactor * framesOf(t.transportUsec);
+  const qint64 readNow = read + since + travel;
+  return {heard, std::max(heard + travel + kMixRate * kMarginMs / 1000,
                           readNow + std::max(kMixRate * kGuardMs / 1000, period_))};
 }
 

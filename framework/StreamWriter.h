@@ -44,14 +44,16 @@ struct StreamPosition {
 // yet (its read index on), so it is heard whole on any sink, also one that
 // cannot take back what it has read; and no earlier than kMarginMs after
 // what is heard, where a sink that can take back its frames would be
-// rewound. The server's read index moves on while a write travels to it, in
-// steps of the sink's period: kGuardMs covers a short period, and a sink
-// seen taking its frames in larger blocks (a pipe sink: 93 ms at a time)
-// gets the sound one block on.
+// rewound. Both move on while a write travels to the server: twice the
+// time the last question took, as a server slow to answer has a backlog.
+// The read index moves on in steps of the sink's period: kGuardMs covers a
+// short period, and a sink seen taking its frames in larger blocks (a pipe
+// sink: 93 ms at a time) gets the sound one block on.
 class StreamWriter {
  public:
   static constexpr qint64 kMarginMs = 15;
   static constexpr qint64 kGuardMs = 8;
+  static constexpr qint64 kTravelFactor = 2;
   static constexpr qint64 kMaxPeriodMs = kMaxBlockMs;
   static constexpr qint64 kForgetPeriodMs = 2000;
 

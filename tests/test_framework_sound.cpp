@@ -156,15 +156,17 @@ TEST(SoundMix, PlayingFollowsWhatIsHeard) {
 
 // A server's stream as the writer meets it: the frames it holds, the read
 // index that its sink takes them from and, a latency later, plays them. A
-// write lands where its offset in bytes says; a sink that cannot rewind
-// drops what falls before its read index (and before the block it may take
-// while the write travels), one that can drops only what has been heard.
+// write lands where its offset in bytes says, after travelling a while; a
+// sink that cannot rewind drops what falls before its read index (and before
+// the block it may take and the frames it plays while the write travels),
+// one that can drops what has been heard by the time the write arrives.
 struct ModelServer : fw::ServerStream {
   bool rewinds = true;
   qint64 sinkUsec = 0, ageUsec = 0, transportUsec = 0;
   qint64 read = 0, written = 0;  // frames of the stream
   qint64 nowUsec = 0;
   qint64 takenOnTheWay = 0;  // frames the sink takes while a write travels
+  qint64 travelUsec = 0;     // how long a write takes to arrive
   std::vector<qint16> frames = std::vector<qint16>(size_t(fw::kMixRate) * 4, 0);
   bool timing(fw::ServerTiming& t) override {
     t.readIndex = read * 2;
@@ -176,7 +178,8 @@ struct ModelServer : fw::ServerStream {
   }
   void write(const qint16* data, size_t bytes, qint64 offset) override {
     const qint64 at = written + offset / 2;
-    const qint64 first = rewinds ? read - sinkFrames() : read + takenOnTheWay;
+    const qint64 played = travelUsec * fw::kMixRate / 1000000;
+    const qint64 first = (rewinds ? read - sinkFrames() : read + takenOnTheWay) + played;
     for (qint64 i = 0; i < qint64(bytes / 2); ++i)
       if (at + i >= first) frames.at(size_t(at + i)) = data[i];
     written = at + qint64(bytes / 2);
@@ -188,7 +191,8 @@ struct ModelServer : fw::ServerStream {
 // Where a sound played now starts, by the server's timing: at the first
 // frame the server can still change (its read index, moved on by the
 // report's age and the write's way there, plus a guard for the sink's
-// period), and never before 15 ms after what is heard; it is then found
+// period), and never before 15 ms after what is heard by the time the write
+// arrives, which takes longer from a server slow to answer; it is then found
 // whole in what the server plays, with silence before it, on a sink that
 // cannot take back what it has read as on one that can. It counts as playing
 // until its last frame has been heard.
@@ -201,16 +205,20 @@ TEST(SoundMix, ASoundStartsAtTheFirstFrameTheServerCanStillChange) {
     const char* what;
     bool rewinds;
     qint64 sinkMs, ageUsec, transportUsec;
+    qint64 travelUsec;  // how long the sound's write takes to arrive
     qint64 block;  // frames the sink takes at a time (0: a few at a time)
     qint64 start;  // frames after the read index
   };
   const Row rows[] = {
-      {"a sink that rewinds, 5 ms of latency: 15 ms after what is heard", true, 5, 0, 0, 0, 220},
-      {"a sink that cannot rewind, 170 ms of latency", false, 170, 0, 0, 0, 176},
-      {"a long latency, the report 20 ms old and 1 ms on its way", true, 300, 20000, 1000, 0, 639},
-      {"a clock that lags after a stall: heard 2.6 s behind the read index", false, 2600, 0, 0, 0,
+      {"a sink that rewinds, 5 ms of latency: 15 ms after what is heard", true, 5, 0, 0, 0, 0, 220},
+      {"a sink that cannot rewind, 170 ms of latency", false, 170, 0, 0, 0, 0, 176},
+      {"a long latency, the report 20 ms old and 1 ms on its way", true, 300, 20000, 1000, 2000, 0,
+       661},
+      {"a clock that lags after a stall: heard 2.6 s behind the read index", false, 2600, 0, 0, 0, 0,
        176},
-      {"a sink that cannot rewind and takes 93 ms at a time", false, 186, 0, 0, 2048, 2048},
+      {"a sink that cannot rewind and takes 93 ms at a time", false, 186, 0, 0, 0, 2048, 2048},
+      {"a sink that rewinds, its server 30 ms slow to answer and 50 ms to take the write", true, 5,
+       0, 30000, 50000, 0, 1542},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -237,9 +245,10 @@ TEST(SoundMix, ASoundStartsAtTheFirstFrameTheServerCanStillChange) {
     server.ageUsec = row.ageUsec;
     server.transportUsec = row.transportUsec;
     server.takenOnTheWay = row.block;
+    server.travelUsec = row.travelUsec;
     s.Play();
     writer.fill(0);  // the output woken by the play
-    server.ageUsec = server.transportUsec = server.takenOnTheWay = 0;
+    server.ageUsec = server.transportUsec = server.takenOnTheWay = server.travelUsec = 0;
     const qint64 start = server.read + row.start;
     while (server.written < start + qint64(samples.size()) + 100) step();
     EXPECT_EQ(server.frames[size_t(start - 1)], 0) << "nothing of it before its start";

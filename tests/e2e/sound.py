@@ -433,7 +433,10 @@ def match(recording, burst, wav, scale):
 # --------------------------------------------------------------- the run
 
 GROSS_MEDIAN = 0.100  # from the move on the screen to the sound, seconds
-PUSH_GAP = 0.4  # between timed pushes: push.wav (0.18 s) has ended
+# Between timed pushes, from the move of one to the key of the next: push.wav
+# (0.18 s) has ended, and the recording holds 0.2 s of silence between two
+# pushes however late the first or early the second is heard.
+PUSH_GAP = 0.5
 ROW6_PUSHES = 13  # the block from column 2 to the border's neighbour, 15
 ROW7_PUSHES = 12  # the block from column 13 to column 1
 
@@ -469,18 +472,36 @@ class Keys:
         # Rows 5 to 8 of the board: where the hero and his blocks are.
         self.rect = (b.left, b.top + int(200 * b.scale), int(850 * b.scale), int(160 * b.scale))
 
-    def tap(self, key, what):
+    # A quick tap, as a player's: the game remembers a press until its next
+    # tick reads it, and a key held on walks the hero on, a step every 7
+    # ticks (100 to 117 ms). A key held until the move shows, which takes
+    # over 100 ms now and then, even on a calm machine, walks him twice.
+    # The first tap of a run may come before the game reads keys (its
+    # window not yet active as play starts): it is made again once the hero
+    # has stood still for RETRY. Later taps are not: a machine held up for
+    # that long (the stream running dry too) would get two moves from them.
+    HOLD, RETRY = 0.03, 0.6
+
+    def tap(self, key, what, first_of_run=False):
+        retry = self.RETRY if first_of_run else math.inf
         before = self.xlib.grab_raw(*self.rect)
         self.xlib.key_event(key, True)
-        pressed = time.monotonic()
-        moved = None
-        while time.monotonic() - pressed < 1.5:
+        first = pressed = time.monotonic()
+        moved, down = None, True
+        while time.monotonic() - first < 1.5:
+            if down and time.monotonic() - pressed >= self.HOLD:
+                self.xlib.key_event(key, False)
+                down = False
             if moved is None and self.xlib.grab_raw(*self.rect) != before:
                 moved = time.monotonic()
-            if time.monotonic() - pressed >= 0.07 and moved is not None:
+            if moved is not None and not down:
                 break
+            if moved is None and not down and time.monotonic() - pressed >= retry:
+                self.xlib.key_event(key, True)
+                pressed, down = time.monotonic(), True
             time.sleep(0.001)
-        self.xlib.key_event(key, False)
+        if down:
+            self.xlib.key_event(key, False)
         if moved is None:
             raise Failure(f"{what}: the board did not change within 1.5 s of the key")
         return pressed, moved
@@ -612,7 +633,7 @@ def play_main(x, binary, home):
         with X(x.display) as xlib:
             keys = Keys(session, xlib)
             with session.step("the first push of the run, as soon as the window is open"):
-                first = keys.tap("x", "the first push")
+                first = keys.tap("x", "the first push", first_of_run=True)
                 played.append(("the first push", "push"))
                 # The stream starts up to a second after it opens; a push
                 # before its first push is heard would not be played.
@@ -622,9 +643,12 @@ def play_main(x, binary, home):
                 for i in range(ROW6_PUSHES - 5):
                     time.sleep(PUSH_GAP)
                     if i == 4:
+                        # Play goes on once Space is up; a tap before that
+                        # is dropped, as one made during the pause.
                         session.pause()
                         time.sleep(2)
                         session.resume()
+                        time.sleep(PUSH_GAP)
                     pushes.append(keys.tap("x", f"push {i + 2}"))
                     played.append((f"push {i + 2}", "push"))
             time.sleep(0.5)
@@ -697,7 +721,7 @@ def play_frozen(x, binary, home):
                 raise Failure(f"the game window took {time.monotonic() - t0:.1f} s")
             with X(x.display) as xlib:
                 keys = Keys(session, xlib)
-                k, m = keys.tap("x", "a push")
+                k, m = keys.tap("x", "a push", first_of_run=True)
                 if m - k > 0.5:
                     raise Failure(f"the move showed {m - k:.2f} s after its key")
                 time.sleep(1)
@@ -723,7 +747,7 @@ def play_file_limit(x, binary, home):
             recorder = server.record()
             with X(x.display) as xlib:
                 time.sleep(1.5)
-                Keys(session, xlib).tap("x", "a push")
+                Keys(session, xlib).tap("x", "a push", first_of_run=True)
                 time.sleep(1)
                 heard = len(bursts(envelope(recorder.samples())))
                 out = game_output(session)
@@ -753,7 +777,7 @@ def play_overlap(x, binary, home):
         with session.step("a push that squashes the last robot: push, squash and the "
                           "level's end overlap, none at full scale"):
             with X(x.display) as xlib:
-                Keys(session, xlib).tap("x", "the squashing push")
+                Keys(session, xlib).tap("x", "the squashing push", first_of_run=True)
                 time.sleep(2.5)
             samples = recorder.samples()
             peak = max((abs(v) for v in samples), default=0)
@@ -796,16 +820,20 @@ def play_pushes(x, binary, home, label, server_class, sink, recorder_ms, stall, 
         session.load_prepared(*push_board(), 1.0)
         if isinstance(server, PipeWireServer):
             server.profile()
+        # A push is played only when the one before is no longer heard: on
+        # the pipe sink it is heard a sink's latency (and up to a block) later,
+        # so the pushes come that much further apart.
+        gap = PUSH_GAP + (latency if sink == "pipe" else 0)
         with X(x.display) as xlib, session.step(f"{label}: 25 pushes and the bounce"):
             keys = Keys(session, xlib)
-            pushes.append(keys.tap("x", "the first push"))
+            pushes.append(keys.tap("x", "the first push", first_of_run=True))
             played.append(("the first push", "push"))
             time.sleep(1.5)
             for i in range(ROW6_PUSHES + ROW7_PUSHES - 1):
-                time.sleep(PUSH_GAP)
+                time.sleep(gap)
                 if i == ROW6_PUSHES - 1:
                     keys.tap("slash", "the step down")
-                    time.sleep(PUSH_GAP)
+                    time.sleep(gap)
                 if stall and i == 7:
                     parts.append((recorder.samples(), recorder, played, pushes, label))
                     server.signal(signal.SIGSTOP)
@@ -816,7 +844,7 @@ def play_pushes(x, binary, home, label, server_class, sink, recorder_ms, stall, 
                     played, pushes = [], []
                 pushes.append(keys.tap("x" if i < ROW6_PUSHES - 1 else "z", f"push {i + 2}"))
                 played.append((f"push {i + 2}", "push"))
-            time.sleep(2 * PUSH_GAP)
+            time.sleep(2 * gap)
             keys.tap("z", "the bounce")
             played.append(("the bounce", "boing"))
             time.sleep(1)
@@ -877,7 +905,7 @@ def play_sound_off(x, binary, home):
             if server.streams():
                 raise Failure("a stream plays into the server while nothing sounds")
             with X(x.display) as xlib:
-                k, m = Keys(session, xlib).tap("x", "the squashing push")
+                k, m = Keys(session, xlib).tap("x", "the squashing push", first_of_run=True)
             opened = wait_for("a stream for the level's end sound", server.streams, timeout=3)
             wait_for("the stream to go once the sound is over", lambda: not server.streams(),
                      timeout=5)
