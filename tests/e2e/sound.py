@@ -954,28 +954,39 @@ def play_no_server(x, binary, home):
         session.start_game()
         with session.step("no sound server: the start window idles at 0.2 % of a core or less"):
             time.sleep(2)
-            used = cpu_ticks(session.game.proc.pid)
+            used = cpu_ns(session.game.proc.pid)
             time.sleep(NO_SERVER_SECONDS)
-            ticks = cpu_ticks(session.game.proc.pid) - used
-            per_second = os.sysconf("SC_CLK_TCK")
-            log(f"       {ticks * 100 / per_second / NO_SERVER_SECONDS:.2f} % of a core over "
-                f"{NO_SERVER_SECONDS} s")
-            if ticks > 0.002 * per_second * NO_SERVER_SECONDS + 1e-9:
-                raise Failure(f"{ticks} clock ticks in {NO_SERVER_SECONDS} s")
+            share = (cpu_ns(session.game.proc.pid) - used) / 1e9 / NO_SERVER_SECONDS
+            log(f"       {share * 100:.3f} % of a core over {NO_SERVER_SECONDS} s")
+            if share > 0.002:
+                raise Failure(f"{share * 100:.3f} % of a core over {NO_SERVER_SECONDS} s")
     finally:
         if session.game:
             session.game.stop()
     return session.failed
 
 
-NO_SERVER_SECONDS = 15
+NO_SERVER_SECONDS = 30  # long enough to hold several of the output's periodic tries
 
 
-def cpu_ticks(pid):
-    """The process's CPU time so far, user and system, in clock ticks."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
+def cpu_ns(pid):
+    """The process's CPU time so far, in ns: its live threads' as the
+    scheduler counts it, its ended threads' in clock ticks. (Clock ticks
+    only sample the time, and three of them are the whole allowance.)"""
+    def ticks(stat_path):
+        with open(stat_path) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+
+    live_ns = live_ticks = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with contextlib.suppress(OSError):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                ns = int(f.read().split()[0])
+            live_ticks += ticks(f"/proc/{pid}/task/{task}/stat")
+            live_ns += ns
+    ended_ticks = ticks(f"/proc/{pid}/stat") - live_ticks
+    return live_ns + ended_ticks * 1_000_000_000 // os.sysconf("SC_CLK_TCK")
 
 
 def play(x, paths, home):
