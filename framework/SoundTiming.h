@@ -25,7 +25,7 @@
 //               that cannot rewind never plays what is written before it.
 //   earliest    where a sound started now begins (StreamWriter::position):
 //               the read index plus a guard (8 ms, or a block the sink was
-//               seen to take), and never before 15 ms after heard.
+//               seen to take), and never before 25 ms after heard.
 //   written     the mixer's write position; a rewrite writes from earliest
 //               up to it, over what the server holds.
 #include <QtGlobal>

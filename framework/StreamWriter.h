@@ -51,7 +51,7 @@ struct StreamPosition {
 // sink: 93 ms at a time) gets the sound one block on.
 class StreamWriter {
  public:
-  static constexpr qint64 kMarginMs = 15;
+  static constexpr qint64 kMarginMs = 25;
   static constexpr qint64 kGuardMs = 8;
   static constexpr qint64 kTravelFactor = 2;
   static constexpr qint64 kMaxPeriodMs = kMaxBlockMs;

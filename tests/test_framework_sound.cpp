@@ -191,7 +191,7 @@ struct ModelServer : fw::ServerStream {
 // Where a sound played now starts, by the server's timing: at the first
 // frame the server can still change (its read index, moved on by the
 // report's age and the write's way there, plus a guard for the sink's
-// period), and never before 15 ms after what is heard by the time the write
+// period), and never before 25 ms after what is heard by the time the write
 // arrives, which takes longer from a server slow to answer; it is then found
 // whole in what the server plays, with silence before it, on a sink that
 // cannot take back what it has read as on one that can. It counts as playing
@@ -210,7 +210,7 @@ TEST(SoundMix, ASoundStartsAtTheFirstFrameTheServerCanStillChange) {
     qint64 start;  // frames after the read index
   };
   const Row rows[] = {
-      {"a sink that rewinds, 5 ms of latency: 15 ms after what is heard", true, 5, 0, 0, 0, 0, 220},
+      {"a sink that rewinds, 5 ms of latency: 25 ms after what is heard", true, 5, 0, 0, 0, 0, 441},
       {"a sink that cannot rewind, 170 ms of latency", false, 170, 0, 0, 0, 0, 176},
       {"a long latency, the report 20 ms old and 1 ms on its way", true, 300, 20000, 1000, 2000, 0,
        661},
@@ -218,7 +218,7 @@ TEST(SoundMix, ASoundStartsAtTheFirstFrameTheServerCanStillChange) {
        176},
       {"a sink that cannot rewind and takes 93 ms at a time", false, 186, 0, 0, 0, 2048, 2048},
       {"a sink that rewinds, its server 30 ms slow to answer and 50 ms to take the write", true, 5,
-       0, 30000, 50000, 0, 1542},
+       0, 30000, 50000, 0, 1763},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
