@@ -499,6 +499,17 @@ const QByteArray kSOnZ =
     "xkb_keymap { xkb_keycodes { include \"evdev\" }; xkb_types { include \"complete\" };"
     " xkb_compat { include \"complete\" };"
     " xkb_symbols { include \"pc+us+inet(evdev)\" key <AB01> { [ s, S ] }; key <AC02> { [ z, Z ] }; }; };";
+
+// A timer of `window`'s that reads Space every 100 ms once switched on and
+// writes down each tick: '+' held, '-' up.
+struct SpaceReader {
+  explicit SpaceReader(QWidget* window) {
+    timer.Action = [this] { reads += Keyboard::AsyncKeyDown(fw::kKeySpace) ? '+' : '-'; };
+    fw::Keyboard::instance().readBy(&timer, window, {fw::kKeySpace});
+  }
+  fw::Timer timer{fw::Timer::Mode::Multiple, 100};
+  std::string reads;
+};
 }  // namespace
 
 // On Wayland the compositor's keymap tells which key types "s": the key at
@@ -586,10 +597,9 @@ TEST_F(Keys, ATapIsReadOnlyWhereItsReaderReadsTheKeyboardNow) {
   QWidget game, shared, other;
   for (QWidget* w : {&game, &shared, &other}) w->show();
   fw::Keyboard::instance().shareKeys(&shared);
-  fw::Timer reader(fw::Timer::Mode::Multiple, 100);
-  std::string reads;
-  reader.Action = [&] { reads += Keyboard::AsyncKeyDown(fw::kKeySpace) ? '+' : '-'; };
-  fw::Keyboard::instance().readBy(&reader, &game, {fw::kKeySpace});
+  SpaceReader space(&game);
+  fw::Timer& reader = space.timer;
+  std::string& reads = space.reads;
   struct Case {
     const char* what;
     QWidget* pressedIn;   // the window with the keyboard at the tap
@@ -632,10 +642,9 @@ TEST_F(Keys, NothingIsReadWhileABoxIsUpNorKeptForAfterIt) {
   QWidget game;
   game.show();
   QApplication::setActiveWindow(&game);
-  fw::Timer reader(fw::Timer::Mode::Multiple, 100);
-  std::string reads;
-  reader.Action = [&] { reads += Keyboard::AsyncKeyDown(fw::kKeySpace) ? '+' : '-'; };
-  fw::Keyboard::instance().readBy(&reader, &game, {fw::kKeySpace});
+  SpaceReader space(&game);
+  fw::Timer& reader = space.timer;
+  std::string& reads = space.reads;
   // Steps at ms from the reader's start (it ticks at 100, 200): p / u press
   // and release Space, b / c show and close the box.
   struct Case {
