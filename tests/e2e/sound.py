@@ -962,7 +962,7 @@ def play_no_server(x, binary, home):
             # found yet. A full try of every output each half second, as the
             # game made before, costs 0.6 to 0.9 %: that fails.
             if share > 0.002:
-                log(f"       over the aim of 0.2 % of a core")
+                log("       over the aim of 0.2 % of a core")
             if share > 0.005:
                 raise Failure(f"{share * 100:.3f} % of a core over {NO_SERVER_SECONDS} s")
     finally:
